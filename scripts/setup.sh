@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Installs whatever this project needs that the machine does not have yet.
+# Usage: scripts/setup.sh [app|test]   (app: build and run; test: also the test clients)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+what=${1:-test}
+pkgs=(g++ cmake ninja-build pkg-config libcpp-httplib-dev libzip-dev libpugixml-dev
+      nlohmann-json3-dev libkainjow-mustache-dev libgtest-dev libgmock-dev libbenchmark-dev xdg-utils)
+if [ "$what" = test ]; then
+  pkgs+=(chromium nodejs npm libreoffice-calc-nogui)
+fi
+
+missing=()
+for p in "${pkgs[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+    missing+=("$p")
+  fi
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "Installing: ${missing[*]}"
+  sudo_cmd=""
+  [ "$(id -u)" -eq 0 ] || sudo_cmd=sudo
+  $sudo_cmd apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo_cmd apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi
+
+# The browser test drives Debian's Chromium through playwright-core (no browser download).
+if [ "$what" = test ] && [ ! -d tests/browser/node_modules/playwright-core ]; then
+  (cd tests/browser && npm install --no-audit --no-fund --silent)
+fi
