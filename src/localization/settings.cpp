@@ -1,11 +1,12 @@
 // The remembered interface language: "<config dir>/Lunavex Analyzer/settings.json".
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdlib>
-#include <fstream>
 #include <nlohmann/json.hpp>
-#include <sstream>
+#include <optional>
 
 #include "common/atomic_file.h"
 #include "localization/locale.h"
@@ -52,6 +53,26 @@ Status makeDirs(const std::string& dir) {
   return std::nullopt;
 }
 
+// The file's bytes, or nothing when it cannot be opened or read (a folder, say).
+std::optional<std::string> readWholeFile(const std::string& path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  std::string out;
+  char buf[4096];
+  for (;;) {
+    ssize_t n = ::read(fd, buf, sizeof buf);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      ::close(fd);
+      return std::nullopt;
+    }
+    if (n == 0) break;
+    out.append(buf, static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  return out;
+}
+
 }  // namespace
 
 std::string settingsPath() {
@@ -64,13 +85,10 @@ std::string settingsPath() {
 std::string loadLocalePreference() {
   std::string path = settingsPath();
   if (path.empty()) return "en";
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return "en";
-  std::stringstream ss;
-  ss << in.rdbuf();
-  if (in.bad()) return "en";
+  auto content = readWholeFile(path);
+  if (!content) return "en";
 
-  nlohmann::json doc = nlohmann::json::parse(ss.str(), nullptr, false);
+  nlohmann::json doc = nlohmann::json::parse(*content, nullptr, false);
   if (!doc.is_discarded() && doc.is_object()) {
     auto it = doc.find("locale");
     if (it != doc.end() && it->is_string()) {

@@ -328,6 +328,11 @@ TEST_F(SettingsTest, BadOrMissingFilesStartInEnglish) {
   lx::setLocaleID("de");
   EXPECT_EQ(lx::loadLocalePreference(), "en");
   EXPECT_EQ(lx::localeID(), "de");
+  // A folder in the file's place cannot be read either.
+  fs::create_directories(file());
+  EXPECT_EQ(lx::loadLocalePreference(), "en");
+  EXPECT_EQ(lx::localeID(), "de");
+  fs::remove(file());
 
   for (const char* content : {"{\"locale\": \"xx\"}", "{\"locale\": \"EN\"}", "{not json",
                               "[\"ja\"]", "{\"locale\": 3}", "{}", ""}) {
