@@ -8,7 +8,10 @@ what=${1:-test}
 pkgs=(g++ cmake ninja-build pkg-config libcpp-httplib-dev libzip-dev libpugixml-dev
       nlohmann-json3-dev libkainjow-mustache-dev libgtest-dev libgmock-dev libbenchmark-dev xdg-utils)
 if [ "$what" = test ]; then
-  pkgs+=(chromium nodejs npm libreoffice-calc-nogui)
+  pkgs+=(chromium libreoffice-calc-nogui)
+  # Node.js may come from elsewhere than Debian; only install Debian's when none is there.
+  command -v node >/dev/null 2>&1 || pkgs+=(nodejs)
+  command -v npm >/dev/null 2>&1 || pkgs+=(npm)
 fi
 
 missing=()

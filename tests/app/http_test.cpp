@@ -63,7 +63,9 @@ TEST(CommandLine, AcceptsOnlyLoopbackListenAddresses) {
   for (const auto& c : cases) {
     auto r = lx::parseListenAddress(c.value);
     EXPECT_EQ(r.ok(), c.ok) << c.value;
-    if (r.ok()) EXPECT_EQ(r->bindHost, c.bind) << c.value;
+    if (r.ok()) {
+      EXPECT_EQ(r->bindHost, c.bind) << c.value;
+    }
   }
 }
 
