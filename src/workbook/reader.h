@@ -24,6 +24,22 @@ using Workbook = std::map<std::string, worksheet>;  // sheet name -> sheet
 // `package` is a libzip archive (zip_t*), passed opaquely to keep libzip out of this header.
 Result<std::string> readZipFile(void* package, std::string_view name);
 
+// An uploaded package is outside input: no entry may expand beyond kMaxZipEntryBytes
+// and the parts read from one package together not beyond kMaxZipTotalBytes.
+inline constexpr uint64_t kMaxZipEntryBytes = uint64_t{64} << 20;
+inline constexpr uint64_t kMaxZipTotalBytes = uint64_t{512} << 20;
+// Bytes already read from one package.
+struct zipReadBudget {
+  uint64_t used = 0;
+};
+// readZipFile that also counts the entry against the package's total.
+Result<std::string> readZipFile(void* package, std::string_view name, zipReadBudget& budget);
+
+// The text without leading and trailing white space (ASCII and Unicode spaces).
+std::string_view trimSpace(std::string_view text);
+// Double-quoted text with quotes, backslashes and non-printable characters escaped.
+std::string quoteText(std::string_view text);
+
 Result<std::vector<std::string>> readXLSXSheetNames(const std::string& path);
 Result<Workbook> readXLSX(const std::string& path);
 
