@@ -1,0 +1,381 @@
+// Localized input workbooks: cell patching, escaping, file names, the workbooks
+// of every locale and mode as the readers see them, and the export.
+#include "localization/localized_workbook.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zip.h>
+
+#include <algorithm>
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <set>
+
+#include "app/export.h"
+#include "common/zip_util.h"
+#include "localization/locale.h"
+#include "owm/owm.h"
+#include "workbook/reader.h"
+
+namespace lx {
+namespace {
+
+namespace fs = std::filesystem;
+
+class Scratch {
+ public:
+  Scratch() {
+    static std::atomic<int> counter{0};
+    path_ = fs::temp_directory_path() /
+            ("lx-locwb-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+    fs::remove_all(path_);
+    fs::create_directories(path_);
+  }
+  ~Scratch() {
+    std::error_code ec;
+    fs::remove_all(path_, ec);
+  }
+  std::string path(const std::string& name) const { return (path_ / name).string(); }
+  std::string write(const std::string& name, const std::string& bytes) const {
+    std::ofstream(path(name), std::ios::binary) << bytes;
+    return path(name);
+  }
+
+ private:
+  fs::path path_;
+};
+
+std::string bytesOf(Mode mode, const std::string& locale) {
+  Result<std::string> b = localizedTemplateBytes(mode, locale);
+  EXPECT_TRUE(b.ok()) << locale << ": " << (b.ok() ? "" : b.error().text());
+  return b.ok() ? *b : std::string();
+}
+
+Workbook readBytes(const Scratch& dir, const std::string& bytes, const std::string& name) {
+  Result<Workbook> wb = readXLSX(dir.write(name, bytes));
+  EXPECT_TRUE(wb.ok()) << name << ": " << (wb.ok() ? "" : wb.error().text());
+  return wb.ok() ? *wb : Workbook{};
+}
+
+std::string at(const Workbook& wb, const std::string& sheet, const std::string& ref) {
+  auto it = wb.find(sheet);
+  if (it == wb.end()) return "<no sheet " + sheet + ">";
+  auto c = it->second.Cells.find(ref);
+  return c == it->second.Cells.end() ? "<no cell " + ref + ">" : c->second;
+}
+
+// The entries of an archive: name, compression method, raw content.
+struct Entry {
+  std::string name, data;
+  int method;
+};
+std::vector<Entry> entriesOf(const std::string& bytes) {
+  std::vector<Entry> out;
+  zip_error_t err;
+  zip_error_init(&err);
+  zip_source_t* src = zip_source_buffer_create(bytes.data(), bytes.size(), 0, &err);
+  zip_t* za = src ? zip_open_from_source(src, ZIP_RDONLY, &err) : nullptr;
+  if (!za) {
+    ADD_FAILURE() << "not a zip archive";
+    if (src) zip_source_free(src);
+    return out;
+  }
+  for (zip_int64_t i = 0; i < zip_get_num_entries(za, 0); ++i) {
+    zip_stat_t st;
+    zip_stat_index(za, i, 0, &st);
+    Entry e{st.name, std::string(st.size, '\0'), static_cast<int>(st.comp_method)};
+    zip_file_t* f = zip_fopen_index(za, i, 0);
+    zip_fread(f, e.data.data(), st.size);
+    zip_fclose(f);
+    out.push_back(std::move(e));
+  }
+  zip_discard(za);
+  return out;
+}
+
+// DOS time and date of every central-directory entry, as one 32-bit value each.
+std::vector<uint32_t> centralTimes(const std::string& z) {
+  auto u16 = [&](size_t p) {
+    return static_cast<unsigned>(static_cast<unsigned char>(z[p]) |
+                                 (static_cast<unsigned char>(z[p + 1]) << 8));
+  };
+  auto u32 = [&](size_t p) { return u16(p) | (u16(p + 2) << 16); };
+  std::vector<uint32_t> out;
+  size_t eocd = z.rfind(std::string("PK\x05\x06", 4));
+  if (eocd == std::string::npos) return out;
+  size_t p = u32(eocd + 16);
+  for (unsigned i = 0; i < u16(eocd + 10); ++i) {
+    out.push_back(u32(p + 12));
+    p += 46 + u16(p + 28) + u16(p + 30) + u16(p + 32);
+  }
+  return out;
+}
+
+// Puts a value into an empty (self-closing) cell of a sheet part.
+void fillCell(std::string& xml, const std::string& ref, const std::string& value) {
+  std::regex re("<c r=\"" + ref + "\"( s=\"[0-9]+\")?/>");
+  std::smatch m;
+  ASSERT_TRUE(std::regex_search(xml, m, re)) << ref;
+  xml.replace(m.position(0), m.length(0),
+              "<c r=\"" + ref + "\"" + m[1].str() + "><v>" + value + "</v></c>");
+}
+
+std::string rebuild(const std::vector<Entry>& entries) {
+  std::vector<ZipEntry> z;
+  for (const Entry& e : entries) z.push_back({e.name, e.data});
+  Result<std::string> out = buildZip(z);
+  EXPECT_TRUE(out.ok());
+  return out.ok() ? *out : std::string();
+}
+
+const Mode kModes[] = {Mode::Classic, Mode::RoundRobin, Mode::OneWithMany};
+
+TEST(LocalizedWorkbook, EnglishClassicSettingsAndSheetNames) {
+  Scratch dir;
+  const std::string path = dir.write("c.xlsx", bytesOf(Mode::Classic, "en"));
+  Result<std::vector<std::string>> names = readXLSXSheetNames(path);
+  ASSERT_TRUE(names.ok());
+  EXPECT_EQ(*names, (std::vector<std::string>{"Settings", "Reciprocal Ratings"}));
+  Result<Workbook> wb = readXLSX(path);
+  ASSERT_TRUE(wb.ok()) << wb.error().text();
+  EXPECT_EQ(at(*wb, "Settings", "A1"), "Lunavex CLASSIC — EN");
+  EXPECT_EQ(at(*wb, "Settings", "A4"), "n (3–60)");
+  const std::string help = trFor("en", "help_scale");
+  EXPECT_FALSE(help.empty());
+  for (const char* c : {"A2", "D2", "G2"}) EXPECT_EQ(at(*wb, "Settings", c), help) << c;
+  EXPECT_EQ(at(*wb, "Settings", "E10"), trFor("en", "help_missing"));
+  EXPECT_EQ(at(*wb, "Settings", "E6"), "Reciprocal Ratings → yellow cells");
+  EXPECT_EQ(at(*wb, "Reciprocal Ratings", "A1"), "Rater → Target");
+  // The example values stay, and the formulas' cached member numbers too.
+  EXPECT_EQ(at(*wb, "Settings", "B4"), "10");
+  EXPECT_EQ(at(*wb, "Reciprocal Ratings", "K1"), "10");
+  EXPECT_EQ(at(*wb, "Reciprocal Ratings", "L1"), "");
+}
+
+TEST(LocalizedWorkbook, JapaneseRoundRobinIndicatorSheets) {
+  Scratch dir;
+  const Workbook wb = readBytes(dir, bytesOf(Mode::RoundRobin, "ja"), "rr.xlsx");
+  EXPECT_EQ(at(wb, "Settings", "A1"), "Lunavex Round-Robin — JP");
+  EXPECT_EQ(at(wb, "Settings", "I3"), "入力方法");  // inline string
+  EXPECT_EQ(at(wb, "Settings", "J10"), "k=1 → 指標 1");
+  for (int j = 1; j <= 12; ++j) {
+    const std::string sheet = "Indicator " + std::to_string(j);  // names stay English
+    EXPECT_EQ(at(wb, sheet, "A1"), "評定者 → 対象") << sheet;
+    EXPECT_EQ(at(wb, sheet, "A2"), "評定者 → 対象") << sheet;
+    EXPECT_EQ(at(wb, sheet, "B1"), j == 1 ? "指標 1" : "未使用") << sheet;
+  }
+  // The default name inside the formula is localized as well.
+  const std::vector<Entry> entries = entriesOf(bytesOf(Mode::RoundRobin, "ja"));
+  const auto sheet3 = std::find_if(entries.begin(), entries.end(), [](const Entry& e) {
+    return e.name == "xl/worksheets/sheet3.xml";
+  });
+  ASSERT_NE(sheet3, entries.end());
+  EXPECT_NE(sheet3->data.find("\"指標 2\"),\"未使用\")"), std::string::npos);
+  EXPECT_EQ(sheet3->data.find("Indicator "), std::string::npos);
+}
+
+TEST(LocalizedWorkbook, JapaneseOneWithManyLeavesCurrentLocaleAlone) {
+  ASSERT_TRUE(setLocaleID("de"));
+  Scratch dir;
+  const Workbook wb = readBytes(dir, bytesOf(Mode::OneWithMany, "ja"), "owm.xlsx");
+  EXPECT_EQ(localeID(), "de");
+  setLocaleID("en");
+  EXPECT_EQ(at(wb, "Settings", "A1"), "Lunavex LX-OWM — JP");
+  EXPECT_EQ(at(wb, "Settings", "E4"), "焦点人物");
+  for (const char* sheet : {"Focal", "Others"}) {
+    EXPECT_EQ(at(wb, sheet, "A1"), "メンバー") << sheet;
+    EXPECT_EQ(at(wb, sheet, "A2"), "メンバー 1") << sheet;
+    EXPECT_EQ(at(wb, sheet, "A6"), "メンバー 5") << sheet;
+    EXPECT_EQ(at(wb, sheet, "A7"), "") << sheet;
+    EXPECT_EQ(at(wb, sheet, "D1"), "指標 3") << sheet;
+    EXPECT_EQ(at(wb, sheet, "A83"), "入力内容") << sheet;
+    EXPECT_EQ(at(wb, sheet, "B84"), "黄色の n×k セルだけ入力") << sheet;
+  }
+  EXPECT_EQ(at(wb, "Focal", "B83"), "焦点人物 → 相手 (X)");
+  EXPECT_EQ(at(wb, "Others", "B83"), "相手 → 焦点人物 (Y)");
+}
+
+TEST(LocalizedWorkbook, PatchCellValue) {
+  struct Case {
+    const char* name;
+    std::string xml, ref, value, want;  // want empty: error expected (see err)
+    std::string err;
+  };
+  const std::vector<Case> cases = {
+      {"string cell", R"(<c r="A1" t="str"><v>old</v></c>)", "A1", "new",
+       R"(<c r="A1" t="str"><v>new</v></c>)", ""},
+      {"formula keeps its text", R"(<c r="B1" t="str"><f>IF(1,"x")</f><v>x</v></c>)", "B1",
+       "y", R"(<c r="B1" t="str"><f>IF(1,"x")</f><v>y</v></c>)", ""},
+      {"inline string with attributes",
+       R"(<c r="I3" t="inlineStr"><is><t xml:space="preserve">a</t></is></c>)", "I3", "b",
+       R"(<c r="I3" t="inlineStr"><is><t xml:space="preserve">b</t></is></c>)", ""},
+      {"prefixed names", R"(<x:c r="A1" t="str"><x:v>a</x:v></x:c>)", "A1", "R&D <1>",
+       R"(<x:c r="A1" t="str"><x:v>R&amp;D &lt;1&gt;</x:v></x:c>)", ""},
+      {"reference matched exactly and only the first cell",
+       R"(<c r="A10"><v>1</v></c><c s="1" r="A1"><v>2</v></c><c r="A1"><v>3</v></c>)", "A1",
+       "z", R"(<c r="A10"><v>1</v></c><c s="1" r="A1"><v>z</v></c><c r="A1"><v>3</v></c>)",
+       ""},
+      {"other elements starting with c are not cells",
+       R"(<cols><col r="A1"/></cols><c r="A1"><v>a</v></c>)", "A1", "b",
+       R"(<cols><col r="A1"/></cols><c r="A1"><v>b</v></c>)", ""},
+      {"missing cell", R"(<c r="A2"><v>a</v></c>)", "A1", "b", "", "cell A1 not found"},
+      {"formula without value", R"(<c r="A1"><f>1+1</f></c>)", "A1", "b", "",
+       "cell A1 has no replaceable string/value node"},
+      {"self-closing cell does not reach into the next cell",
+       R"(<c r="A1" s="2"/><c r="A2"><v>keep</v></c>)", "A1", "b", "",
+       "cell A1 has no replaceable string/value node"},
+  };
+  for (const Case& c : cases) {
+    Result<std::string> got = patchCellValue(c.xml, c.ref, c.value);
+    if (c.err.empty()) {
+      ASSERT_TRUE(got.ok()) << c.name << ": " << got.error().text();
+      EXPECT_EQ(*got, c.want) << c.name;
+    } else {
+      ASSERT_FALSE(got.ok()) << c.name;
+      EXPECT_EQ(got.error().text(), c.err) << c.name;
+    }
+  }
+  Result<std::string> many = patchCells(R"(<c r="A1"><v/></c><c r="B1"><v>b</v></c>)",
+                                        {{"A1", "1"}, {"B1", "2"}});
+  ASSERT_TRUE(many.ok());
+  EXPECT_EQ(*many, R"(<c r="A1"><v>1</v></c><c r="B1"><v>2</v></c>)");
+  Result<std::string> bad = patchCells(R"(<c r="A1"><v>a</v></c>)", {{"A1", "1"}, {"C9", "2"}});
+  ASSERT_FALSE(bad.ok());
+  EXPECT_EQ(bad.error().text(), "cell C9 not found");
+}
+
+TEST(LocalizedWorkbook, LocalizeSheetErrorsNameTheCell) {
+  Result<std::string> r =
+      localizeSheetXML("xl/worksheets/sheet2.xml", "<worksheet><sheetData/></worksheet>", "en",
+                       Mode::Classic);
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(r.error().text(), "cell A1 not found");
+  // Parts outside the patch table are answered as they are.
+  Result<std::string> same =
+      localizeSheetXML("xl/worksheets/sheet3.xml", "<x>Indicator 1</x>", "ja", Mode::Classic);
+  ASSERT_TRUE(same.ok());
+  EXPECT_EQ(*same, "<x>Indicator 1</x>");
+}
+
+TEST(LocalizedWorkbook, XmlEscTable) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"A & B", "A &amp; B"},
+      {"<a>", "&lt;a&gt;"},
+      {"\"q\" 'a'", "&#34;q&#34; &#39;a&#39;"},
+      {"a\tb\nc\rd", "a&#x9;b&#xA;c&#xD;d"},
+      {"日本語 → 😀", "日本語 → 😀"},
+      {std::string("a\x01" "b"), "a\uFFFDb"},         // control character
+      {"\xEF\xBF\xBE", "\uFFFD"},                      // U+FFFE is not an XML character
+      {"\xFF" "a", "\uFFFD" "a"},                       // invalid byte
+      {"\xE3\x81" "a", "\uFFFD\uFFFD" "a"},             // truncated sequence
+      {"\xED\xA0\x80", "\uFFFD\uFFFD\uFFFD"},           // encoded surrogate
+      {"\xC0\xAF", "\uFFFD\uFFFD"},                     // overlong form
+  };
+  for (const auto& [in, want] : cases) EXPECT_EQ(xmlEsc(in), want) << in;
+}
+
+TEST(LocalizedWorkbook, FileNames) {
+  EXPECT_EQ(localizedTemplateName("fa", Mode::RoundRobin), "FA_LX-RR_input.xlsx");
+  EXPECT_EQ(localizedTemplateName("ja", Mode::RoundRobin), "JP_LX-RR_input.xlsx");
+  EXPECT_EQ(localizedTemplateName("zh-Hant", Mode::Classic), "TW_LX-CLASSIC_input.xlsx");
+  EXPECT_EQ(localizedTemplateName("pa-Guru", Mode::OneWithMany), "PA_LX-OWM_input.xlsx");
+  EXPECT_EQ(localizedTemplateName("xx", Mode::OneWithMany), "EN_LX-OWM_input.xlsx");
+  EXPECT_EQ(englishTemplateAssetName(Mode::OneWithMany), "assets/LX-OWM_input_en.xlsx");
+  EXPECT_EQ(englishTemplateAssetName(Mode::Classic), "assets/LX-CLASSIC_input_en.xlsx");
+  EXPECT_EQ(englishTemplateAssetName(static_cast<Mode>(7)), "assets/LX-CLASSIC_input_en.xlsx");
+  std::set<std::string> codes;
+  for (const LocaleInfo& l : localeTable()) codes.insert(localeFileCode(l.ID));
+  EXPECT_EQ(codes.size(), localeTable().size());  // every locale has its own code
+}
+
+// Every workbook of every locale and mode: recognised as its own mode, readable,
+// the template's entries copied (names, order, compression, zero times), and the
+// settings title carrying the locale's code.
+TEST(LocalizedWorkbook, EveryLocaleAndModeIsRecognisedAndReadable) {
+  Scratch dir;
+  for (Mode mode : kModes) {
+    const std::vector<Entry> english = entriesOf(bytesOf(mode, "en"));
+    for (const LocaleInfo& loc : localeTable()) {
+      const std::string label = loc.ID + " " + modeShort(mode);
+      const std::string bytes = bytesOf(mode, loc.ID);
+      const std::string path = dir.write(localizedTemplateName(loc.ID, mode), bytes);
+      Result<DetectedMode> det = detectWorkbookMode(path);
+      ASSERT_TRUE(det.ok()) << label << ": " << det.error().text();
+      EXPECT_TRUE(det->recognised) << label;
+      EXPECT_EQ(det->mode, mode) << label;
+      Result<Workbook> wb = readXLSX(path);
+      ASSERT_TRUE(wb.ok()) << label << ": " << wb.error().text();
+      const std::string title = at(*wb, "Settings", "A1");
+      EXPECT_EQ(title.substr(title.size() - 2), localeFileCode(loc.ID)) << label;
+      EXPECT_EQ(at(*wb, "Settings", "A2"), trFor(loc.ID, "help_scale")) << label;
+
+      const std::vector<Entry> got = entriesOf(bytes);
+      ASSERT_EQ(got.size(), english.size()) << label;
+      for (size_t i = 0; i < got.size(); ++i) {
+        EXPECT_EQ(got[i].name, english[i].name) << label;
+        EXPECT_EQ(got[i].method, ZIP_CM_DEFLATE) << label;
+      }
+      for (uint32_t t : centralTimes(bytes)) EXPECT_EQ(t, 0u) << label;
+      if (mode == Mode::OneWithMany) {
+        Result<owm::Data> d = owm::parseTemplate(path);
+        ASSERT_TRUE(d.ok()) << label << ": " << d.error().text();
+        EXPECT_EQ(d->N, 5) << label;
+        EXPECT_EQ(d->K, 3) << label;
+      }
+    }
+  }
+  // A locale without workbook words gets the English workbook.
+  EXPECT_EQ(bytesOf(Mode::RoundRobin, "xx"), bytesOf(Mode::RoundRobin, "en"));
+}
+
+TEST(LocalizedWorkbook, FilledJapaneseOneWithManyReads) {
+  Scratch dir;
+  std::vector<Entry> entries = entriesOf(bytesOf(Mode::OneWithMany, "ja"));
+  for (Entry& e : entries) {
+    if (e.name == "xl/worksheets/sheet2.xml") fillCell(e.data, "B2", "4");
+    if (e.name == "xl/worksheets/sheet3.xml") fillCell(e.data, "D6", "2.5");
+  }
+  Result<owm::Data> d = owm::parseTemplate(dir.write("filled.xlsx", rebuild(entries)));
+  ASSERT_TRUE(d.ok()) << d.error().text();
+  EXPECT_EQ(d->X[0][0], 4.0);
+  EXPECT_EQ(d->Y[4][2], 2.5);
+  EXPECT_EQ(d->XLabel, "焦点人物");
+  EXPECT_EQ(d->YLabel, "相手");
+}
+
+TEST(LocalizedWorkbook, ExportWritesEveryWorkbook) {
+  Scratch dir;
+  const std::string folder = dir.path("a/b/out");
+  ASSERT_FALSE(exportAllLocalizedWorkbooks(folder).has_value());
+  std::vector<std::string> names;
+  for (const auto& e : fs::directory_iterator(folder)) names.push_back(e.path().filename());
+  EXPECT_EQ(names.size(), 69u);
+  std::vector<std::string> want;
+  for (const LocaleInfo& l : localeTable())
+    for (Mode m : kModes) want.push_back(localizedTemplateName(l.ID, m));
+  EXPECT_EQ(want.front(), "EN_LX-CLASSIC_input.xlsx");
+  EXPECT_EQ(want.back(), "FR_LX-OWM_input.xlsx");
+  std::sort(names.begin(), names.end());
+  std::sort(want.begin(), want.end());
+  EXPECT_EQ(names, want);
+
+  struct stat st;
+  ASSERT_EQ(::stat((folder + "/JP_LX-RR_input.xlsx").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0644u);
+  std::ifstream in(folder + "/JP_LX-RR_input.xlsx", std::ios::binary);
+  const std::string onDisk((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(onDisk, bytesOf(Mode::RoundRobin, "ja"));
+
+  // A second export replaces the files; a folder below a plain file fails.
+  ASSERT_FALSE(exportAllLocalizedWorkbooks(folder).has_value());
+  dir.write("plain", "x");
+  Status s = exportAllLocalizedWorkbooks(dir.path("plain/out"));
+  ASSERT_TRUE(s.has_value());
+  EXPECT_NE(s->text().find("plain"), std::string::npos) << s->text();
+}
+
+}  // namespace
+}  // namespace lx
