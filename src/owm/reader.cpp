@@ -1,7 +1,6 @@
 // Reading a filled-in One-With-Many input workbook into a Data record, and the
 // small methods of Data. Every message about the user's input is a fixed
 // Japanese text under every interface language.
-#include <cstdio>
 #include <string>
 #include <utility>
 
@@ -17,38 +16,7 @@ namespace {
 constexpr int kMaxMembers = 80;
 constexpr int kMaxIndicators = 60;
 
-// The text in double quotes with quotes, backslashes and control characters
-// escaped by a backslash, the way the reader's own number message quotes it.
-std::string quoted(std::string_view s) {
-  std::string out = "\"";
-  for (unsigned char c : s) {
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\a': out += "\\a"; break;
-      case '\b': out += "\\b"; break;
-      case '\f': out += "\\f"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      case '\v': out += "\\v"; break;
-      default:
-        if (c < 0x20 || c == 0x7f) {
-          char buf[8];
-          std::snprintf(buf, sizeof buf, "\\x%02x", c);
-          out += buf;
-        } else {
-          out += static_cast<char>(c);
-        }
-    }
-  }
-  out += '"';
-  return out;
-}
-
-bool isBlank(const std::string& s) {
-  return s.find_first_not_of(" \t\r\n\f\v") == std::string::npos;
-}
+bool isBlank(const std::string& s) { return trimSpace(s).empty(); }
 
 // The first of the two sheet names the workbook has (Japanese name first), or
 // nullptr. `found` receives the name actually used, for cell messages.
@@ -70,7 +38,7 @@ Error scaleCellError(std::string_view column, int row, int indicator, std::strin
                      std::string_view text) {
   return Error("基礎設定 " + std::string(column) + std::to_string(row) + "（指標" +
                std::to_string(indicator) + " の" + std::string(bound) +
-               "）に数値でない値があります: " + quoted(text) +
+               "）に数値でない値があります: " + quoteText(text) +
                "\n古い版の入力ファイルの可能性があります。アプリから新しい入力ファイルを"
                "ダウンロードし直してください");
 }

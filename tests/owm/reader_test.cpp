@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
+#include <cstdio>
 #include <functional>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "common/zip_util.h"
+#include "localization/localized_workbook.h"
 #include "owm/owm.h"
 #include "owm_fixtures.h"
 #include "workbook/writer.h"
@@ -169,6 +171,33 @@ TEST(OwmReader, JapaneseSheetNamesWinOverEnglish) {
   auto bad = parseTemplate(writeBook(dir, b, "bad.xlsx"));
   ASSERT_FALSE(bad.ok());
   EXPECT_EQ(bad.error().text(), "リーダー用 C2（Ann × Clarity）: 数値ではありません: \"abc\"");
+}
+
+// The downloadable input workbooks, unfilled, in a few languages: the template's
+// own settings with default names and no ratings.
+TEST(OwmReader, ReadsTheDownloadableTemplates) {
+  TempDir dir;
+  for (const char* locale : {"en", "ja", "fr", "ar"}) {
+    auto bytes = lx::localizedTemplateBytes(lx::Mode::OneWithMany, locale);
+    ASSERT_TRUE(bytes.ok()) << locale << ": " << bytes.error().text();
+    const std::string path = dir.file(std::string("template-") + locale + ".xlsx");
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(bytes->data(), 1, bytes->size(), f);
+    std::fclose(f);
+
+    auto r = parseTemplate(path);
+    ASSERT_TRUE(r.ok()) << locale << ": " << r.error().text();
+    EXPECT_EQ(r->N, 5) << locale;
+    EXPECT_EQ(r->K, 3) << locale;
+    EXPECT_EQ(r->ScaleMin, (std::vector<double>{1, 1, 1})) << locale;
+    EXPECT_EQ(r->ScaleMax, (std::vector<double>{5, 5, 5})) << locale;
+    EXPECT_EQ(r->Members[4], "Member 5") << locale;
+    EXPECT_EQ(r->Indicators[2], "Indicator 3") << locale;
+    EXPECT_FALSE(r->XLabel.empty()) << locale;
+    for (const auto& row : r->X)
+      for (const auto& v : row) EXPECT_FALSE(v.has_value()) << locale;
+  }
 }
 
 // A package laid out the way spreadsheet programs save it: shared strings (one of
