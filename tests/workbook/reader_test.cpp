@@ -431,3 +431,33 @@ TEST(DetectWorkbookMode, Table) {
 
 }  // namespace
 }  // namespace lx
+
+namespace lx {
+namespace {
+
+// The shipped English templates are recognised as their modes and read completely.
+TEST(DetectWorkbookMode, ShippedTemplates) {
+  const std::vector<std::pair<std::string, Mode>> cases = {
+      {"LX-CLASSIC_input_en.xlsx", Mode::Classic},
+      {"LX-RR_input_en.xlsx", Mode::RoundRobin},
+      {"LX-OWM_input_en.xlsx", Mode::OneWithMany},
+  };
+  for (const auto& [file, mode] : cases) {
+    SCOPED_TRACE(file);
+    const std::string path = std::string(LX_SOURCE_DIR) + "/assets/" + file;
+    auto d = detectWorkbookMode(path);
+    ASSERT_TRUE(d.ok()) << d.error().text();
+    EXPECT_TRUE(d->recognised);
+    EXPECT_EQ(d->mode, mode);
+    auto book = readXLSX(path);
+    ASSERT_TRUE(book.ok()) << book.error().text();
+    auto names = readXLSXSheetNames(path);
+    ASSERT_TRUE(names.ok());
+    EXPECT_EQ(book->size(), names->size());
+    ASSERT_NE(sheetByNames(*book, {"基礎設定", "Settings"}), nullptr);
+    EXPECT_FALSE(sheetByNames(*book, {"基礎設定", "Settings"})->Cells.empty());
+  }
+}
+
+}  // namespace
+}  // namespace lx
