@@ -220,7 +220,9 @@ Status zipNamedFiles(const std::string& zipPath,
 
 Status refreshAnalysisOutputs(const std::string& workDir, portableAnalysis& a,
                               const ModeWriters* writers) {
-  const std::string dir = workDir + "/" + kOutputsDir;
+  std::string base = workDir;
+  while (base.size() > 1 && base.back() == '/') base.pop_back();
+  const std::string dir = base + "/" + kOutputsDir;
   if (Status st = makeDirs(dir)) return st;
 
   const std::string resultPath = dir + "/" + kResultHTMLName;
