@@ -121,6 +121,17 @@ class LibreOfficeRoundTrip : public ::testing::Test {
               filled(*localizedTemplateBytes(Mode::Classic, "en"),
                      {{s1, "B4", "3", true}, {s1, "B8", "Ann", false}}));
 
+    // The private profile makes LibreOffice recompute every formula on load; by
+    // default it keeps cached numeric results of xlsx files.
+    fs::create_directories(dir_ / "profile" / "user");
+    writeFile(dir_ / "profile" / "user" / "registrymodifications.xcu",
+              "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+              "<oor:items xmlns:oor=\"http://openoffice.org/2001/registry\" "
+              "xmlns:xs=\"http://www.w3.org/2001/XMLSchema\" "
+              "xmlns:xsi=\"http://www.w3.org/2001/XMLSchema-instance\">"
+              "<item oor:path=\"/org.openoffice.Office.Calc/Formula/Load\">"
+              "<prop oor:name=\"OOXMLRecalcMode\" oor:op=\"fuse\"><value>0</value></prop>"
+              "</item></oor:items>\n");
     std::string cmd = "soffice --headless --norestore \"-env:UserInstallation=file://" +
                       (dir_ / "profile").string() + "\" --convert-to xlsx --outdir \"" +
                       (dir_ / "out").string() + "\"";
