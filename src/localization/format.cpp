@@ -50,7 +50,9 @@ std::string fmtPct(double x) {
 std::string fmtSigned(double x) {
   if (std::isnan(x)) return kDash;
   if (std::isinf(x)) return x > 0 ? "+Inf" : "-Inf";  // fmtN already carries the sign
-  return x >= 0 ? "+" + fmtN(x) : fmtN(x);
+  std::string s = fmtN(x);
+  if (x >= 0) s.insert(0, 1, '+');
+  return s;
 }
 
 std::string fmtU(double x) {
@@ -74,21 +76,27 @@ std::string fmtU(double x) {
     if (c != '.') digits += c;
 
   if (exp < -4 || exp >= 6) {
-    std::string out = sign + digits.substr(0, 1);
-    if (digits.size() > 1) out += "." + digits.substr(1);
+    std::string out = sign;
+    out += digits[0];
+    if (digits.size() > 1) {
+      out += '.';
+      out.append(digits, 1);
+    }
     out += exp < 0 ? "e-" : "e+";
     std::string e = std::to_string(std::abs(exp));
-    if (e.size() < 2) e = "0" + e;
+    if (e.size() < 2) out += '0';
     return out + e;
   }
   std::string out;
   if (exp < 0) {
-    out = "0." + std::string(static_cast<std::size_t>(-exp - 1), '0') + digits;
+    out = "0.";
+    out.append(static_cast<std::size_t>(-exp - 1), '0');
+    out += digits;
   } else if (static_cast<std::size_t>(exp) + 1 >= digits.size()) {
     out = digits + std::string(static_cast<std::size_t>(exp) + 1 - digits.size(), '0');
   } else {
-    out = digits.substr(0, static_cast<std::size_t>(exp) + 1) + "." +
-          digits.substr(static_cast<std::size_t>(exp) + 1);
+    out = digits;
+    out.insert(static_cast<std::size_t>(exp) + 1, 1, '.');
   }
   return sign + out;
 }
@@ -149,8 +157,7 @@ std::string diffTag(double d) {
   if (a < 0.05) return tr("tag_diff_small");
   std::string dir = d < 0 ? "Y>X" : "X>Y";
   if (a < 0.125) return tr("tag_slight") + " " + dir;
-  if (a < 0.25) return "△ " + dir;
-  return "▲ " + dir;
+  return (a < 0.25 ? std::string("△ ") : std::string("▲ ")) + dir;
 }
 
 std::string corrTag(double r) {
