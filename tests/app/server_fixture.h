@@ -25,6 +25,10 @@ namespace lxtest {
 
 namespace fs = std::filesystem;
 
+// A server that closes a connection while the client still writes must not kill
+// the test process.
+inline const bool kIgnoreSigpipe = (signal(SIGPIPE, SIG_IGN), true);
+
 inline std::string binaryPath() { return std::string(LX_BINARY_DIR) + "/lunavex-analyzer"; }
 
 // A fresh folder under the system's temporary folder, removed on destruction.
