@@ -53,6 +53,8 @@ bool modeCanReadDetected(Mode selected, Mode detected);
 
 // Loads the page template (once); an error stops the program at start.
 Status loadPageTemplate();
+// The page for the current state and locale. The caller holds app.mu.
+Result<std::string> renderPageLocked(const portableApp& app);
 // Registers every route on the server, bound to the one application record.
 void registerRoutes(httplib::Server& srv, portableApp& app);
 // Applies the server limits: body size, timeouts, refused encodings, exception handler.

@@ -232,7 +232,9 @@ Result<std::shared_ptr<portableAnalysis>> analyzeUpload(Mode selected, Mode dete
   return Error(modeShort(selected) + " analysis is not available in this version yet");
 }
 
-void renderLocked(portableApp& app, httplib::Response& res) {
+}  // namespace
+
+Result<std::string> renderPageLocked(const portableApp& app) {
   const LocaleInfo loc = currentLocale();
   MData d;
   d.set("AppName", kAppName);
@@ -276,24 +278,25 @@ void renderLocked(portableApp& app, httplib::Response& res) {
   d.set("HasBundle", flag(an && !an->bundlePath.empty()));
   d.set("QuitLabel", quitLabel());
 
-  std::string html;
-  {
-    std::lock_guard lk(pageTemplateMu());
-    auto& t = pageTemplate();
-    if (!t) {
-      res.status = 500;
-      res.set_content("page template not loaded", "text/plain; charset=utf-8");
-      return;
-    }
-    html = t->render(d);
-    if (!t->error_message().empty()) {
-      res.status = 500;
-      res.set_content(t->error_message(), "text/plain; charset=utf-8");
-      return;
-    }
+  std::lock_guard lk(pageTemplateMu());
+  auto& t = pageTemplate();
+  if (!t) return Error("page template not loaded");
+  std::string html = t->render(d);
+  if (!t->error_message().empty()) return Error(t->error_message());
+  return html;
+}
+
+namespace {
+
+void renderLocked(portableApp& app, httplib::Response& res) {
+  auto html = renderPageLocked(app);
+  if (!html) {
+    res.status = 500;
+    res.set_content(html.error().text(), "text/plain; charset=utf-8");
+    return;
   }
   res.status = 200;
-  res.set_content(std::move(html), "text/html; charset=utf-8");
+  res.set_content(std::move(html).value(), "text/html; charset=utf-8");
 }
 
 void handleHome(portableApp& app, const httplib::Request& req, httplib::Response& res) {
@@ -532,6 +535,9 @@ void configureServer(httplib::Server& srv) {
   srv.set_write_timeout(0, 0);
   // Idle keep-alive connections hold up a graceful stop for at most this long.
   srv.set_keep_alive_timeout(1);
+  // Headers and body go out in separate writes; without this, delayed ACKs hold
+  // every keep-alive response back by tens of milliseconds.
+  srv.set_tcp_nodelay(true);
   srv.set_pre_routing_handler([](const httplib::Request& req, httplib::Response& res) {
     // A chunked body is not bounded by the body limit, and a compressed one would
     // be inflated without limit: browsers send neither for a form post.
