@@ -78,12 +78,12 @@ ParsedCommandLine parseCommandLine(const std::vector<std::string>& args) {
       out.help = true;
       return out;
     }
-    const OptionSpec* spec = findOption(name);
-    if (!spec) {
+    const OptionSpec* known = findOption(name);
+    if (!known) {
       out.error = "flag provided but not defined: -" + std::string(name);
       return out;
     }
-    if (spec->isSwitch) {
+    if (known->isSwitch) {
       bool on = true;
       if (hasValue && !parseBool(value, on)) {
         out.error = "invalid boolean value \"" + std::string(value) + "\" for -" + std::string(name);

@@ -1,5 +1,5 @@
 // The embedded translation files: one per locale, with exactly the keys each
-// layer assigns to it (Part 2.1), the workbook words (Part 2.2), placeholders as
+// layer assigns to it, the workbook words, placeholders as
 // in English and real translations rather than English left in place.
 #include <gtest/gtest.h>
 
@@ -231,7 +231,7 @@ TEST_P(TranslationFileTest, TextsAreTranslationsConsistentWithEnglish) {
     }
   }
 
-  // Texts the specification fixes for English and Japanese.
+  // The English and Japanese texts the page and the workbooks show verbatim.
   if (id == "en" || id == "ja") {
     const bool ja = id == "ja";
     EXPECT_EQ(doc["overrides"]["report"], ja ? "レポート" : "Report");
