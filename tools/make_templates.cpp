@@ -202,36 +202,18 @@ std::string fmtNum(double v) {
   return buf;
 }
 
-// Shared strings: the texts of cells that localization leaves alone.
-class SharedStrings {
- public:
-  int index(const std::string& text) {
-    ++uses_;
-    auto it = ids_.find(text);
-    if (it != ids_.end()) return it->second;
-    int id = static_cast<int>(list_.size());
-    ids_.emplace(text, id);
-    list_.push_back(text);
-    return id;
-  }
-  std::string xml() const {
-    std::string s = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
-                    "<sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
-                    "count=\"" + std::to_string(uses_) + "\" uniqueCount=\"" +
-                    std::to_string(list_.size()) + "\">";
-    for (const auto& t : list_) s += "<si><t>" + esc(t) + "</t></si>";
-    return s + "</sst>";
-  }
-
- private:
-  std::map<std::string, int> ids_;
-  std::vector<std::string> list_;
-  int uses_ = 0;
-};
+// Every text of the templates is rewritten per locale, so all texts are string
+// cells and the shared string table is empty; the part is still written because
+// the package layout includes it.
+std::string sharedStringsXml() {
+  return "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+         "<sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" count=\"0\" "
+         "uniqueCount=\"0\"/>";
+}
 
 class Sheet {
  public:
-  Sheet(std::string name, SharedStrings& sst) : name_(std::move(name)), sst_(sst) {}
+  explicit Sheet(std::string name) : name_(std::move(name)) {}
   const std::string& name() const { return name_; }
 
   void width(int first, int last, double w) { cols_.push_back({first, last, w}); }
@@ -247,10 +229,6 @@ class Sheet {
   // An inline string (also replaceable by localization).
   void inl(int col, int row, int style, const std::string& text) {
     put(col, row, style, " t=\"inlineStr\"><is><t>" + esc(text) + "</t></is></c>");
-  }
-  // A fixed text kept in the shared string table.
-  void shared(int col, int row, int style, const std::string& text) {
-    put(col, row, style, " t=\"s\"><v>" + std::to_string(sst_.index(text)) + "</v></c>");
   }
   void num(int col, int row, int style, double v) {
     put(col, row, style, "><v>" + fmtNum(v) + "</v></c>");
@@ -330,7 +308,6 @@ class Sheet {
     double width;
   };
   std::string name_;
-  SharedStrings& sst_;
   std::vector<Col> cols_;
   std::map<int, double> heights_;
   std::map<int, std::map<int, std::string>> rows_;
@@ -341,8 +318,7 @@ class Sheet {
 
 // ---------------------------------------------------------------- package
 
-std::string packageXml(const std::vector<Sheet>& sheets, const SharedStrings& sst,
-                       std::vector<lx::ZipEntry>& out) {
+void packageXml(const std::vector<Sheet>& sheets, std::vector<lx::ZipEntry>& out) {
   const char* head = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n";
   std::string types = std::string(head) +
       "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
@@ -380,7 +356,6 @@ std::string packageXml(const std::vector<Sheet>& sheets, const SharedStrings& ss
   // Full recalculation on load: the cached results are right for the example
   // values, but a program that opened a localized copy recomputes anyway.
   workbook += "</sheets><calcPr calcId=\"191029\" fullCalcOnLoad=\"1\"/></workbook>";
-  const std::string k = std::to_string(sheets.size());
   wbRels += "<Relationship Id=\"rId" + std::to_string(sheets.size() + 1) +
             "\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/theme\" Target=\"/xl/theme/theme1.xml\"/>"
             "<Relationship Id=\"rId" + std::to_string(sheets.size() + 2) +
@@ -397,8 +372,7 @@ std::string packageXml(const std::vector<Sheet>& sheets, const SharedStrings& ss
     out.push_back({"xl/worksheets/sheet" + std::to_string(i + 1) + ".xml", sheets[i].xml()});
   out.push_back({"xl/theme/theme1.xml", themeXml()});
   out.push_back({"xl/styles.xml", stylesXml()});
-  out.push_back({"xl/sharedStrings.xml", sst.xml()});
-  return k;
+  out.push_back({"xl/sharedStrings.xml", sharedStringsXml()});
 }
 
 // The banner placeholder (every download replaces it with the locale's help text).
@@ -433,11 +407,10 @@ void memberHeader(Sheet& s, int col, int row, int m, int firstNameRow, int n) {
 // ---------------------------------------------------------------- CLASSIC
 
 std::vector<lx::ZipEntry> classicTemplate() {
-  SharedStrings sst;
   std::vector<Sheet> sheets;
   const int n = 10;
 
-  Sheet st("Settings", sst);
+  Sheet st("Settings");
   st.width(1, 1, 22);
   st.width(2, 2, 22);
   st.width(3, 3, 3);
@@ -467,7 +440,7 @@ std::vector<lx::ZipEntry> classicTemplate() {
   st.str(4, 9, kBold, "Important");
   st.str(5, 9, kNormal, "5-point scale: L=1 / U=5");
   st.str(5, 10, kNormal, "Missing cells may be left blank.");
-  st.shared(1, 7, kHeader, "No.");
+  st.str(1, 7, kHeader, "No.");
   st.str(2, 7, kHeader, "Member name");
   for (int k = 1; k <= 60; ++k) {
     numbering(st, 1, 7 + k, k, "$B$4", n);
@@ -475,7 +448,7 @@ std::vector<lx::ZipEntry> classicTemplate() {
   }
   sheets.push_back(std::move(st));
 
-  Sheet rr("Reciprocal Ratings", sst);
+  Sheet rr("Reciprocal Ratings");
   rr.width(1, 1, 18);
   rr.width(2, 61, 5);
   rr.freeze(2, 2);
@@ -488,18 +461,17 @@ std::vector<lx::ZipEntry> classicTemplate() {
   sheets.push_back(std::move(rr));
 
   std::vector<lx::ZipEntry> out;
-  packageXml(sheets, sst, out);
+  packageXml(sheets, out);
   return out;
 }
 
 // ---------------------------------------------------------------- Round-Robin
 
 std::vector<lx::ZipEntry> roundRobinTemplate() {
-  SharedStrings sst;
   std::vector<Sheet> sheets;
   const int n = 10, k = 1;
 
-  Sheet st("Settings", sst);
+  Sheet st("Settings");
   const double widths[] = {20, 22, 3, 8, 24, 10, 10, 56, 10, 52};
   for (int c = 1; c <= 10; ++c) st.width(c, c, widths[c - 1]);
   st.merge("A1:E1");
@@ -529,7 +501,7 @@ std::vector<lx::ZipEntry> roundRobinTemplate() {
   st.inl(10, 9, kText, "L/U ↔ Indicator (optional)");
   st.inl(10, 10, kText, "k=1 → Indicator 1");
   st.inl(10, 11, kText, "Missing cells may be left blank.");
-  st.shared(1, 8, kHeader, "No.");
+  st.str(1, 8, kHeader, "No.");
   st.str(2, 8, kHeader, "Member name");
   st.str(4, 8, kHeader, "No.");
   st.str(5, 8, kHeader, "Indicator name");
@@ -548,7 +520,7 @@ std::vector<lx::ZipEntry> roundRobinTemplate() {
   sheets.push_back(std::move(st));
 
   for (int j = 1; j <= 12; ++j) {
-    Sheet is("Indicator " + std::to_string(j), sst);
+    Sheet is("Indicator " + std::to_string(j));
     is.width(1, 1, 18);
     is.width(2, 61, 5);
     is.freeze(2, 3);
@@ -567,18 +539,17 @@ std::vector<lx::ZipEntry> roundRobinTemplate() {
   }
 
   std::vector<lx::ZipEntry> out;
-  packageXml(sheets, sst, out);
+  packageXml(sheets, out);
   return out;
 }
 
 // ---------------------------------------------------------------- One-With-Many
 
 std::vector<lx::ZipEntry> oneWithManyTemplate() {
-  SharedStrings sst;
   std::vector<Sheet> sheets;
   const int n = 5, k = 3;
 
-  Sheet st("Settings", sst);
+  Sheet st("Settings");
   const double widths[] = {26, 22, 3, 22, 24, 10, 10, 3, 10, 60};
   for (int c = 1; c <= 10; ++c) st.width(c, c, widths[c - 1]);
   st.merge("A1:F1");
@@ -643,7 +614,7 @@ std::vector<lx::ZipEntry> oneWithManyTemplate() {
 
   for (const char* name : {"Focal", "Others"}) {
     const bool focal = std::string(name) == "Focal";
-    Sheet rs(name, sst);
+    Sheet rs(name);
     rs.width(1, 1, 20);
     rs.width(2, 61, 9);
     rs.freeze(2, 2);
@@ -673,7 +644,7 @@ std::vector<lx::ZipEntry> oneWithManyTemplate() {
   }
 
   std::vector<lx::ZipEntry> out;
-  packageXml(sheets, sst, out);
+  packageXml(sheets, out);
   return out;
 }
 

@@ -198,6 +198,62 @@ TEST(LocalizedWorkbook, JapaneseOneWithManyLeavesCurrentLocaleAlone) {
   EXPECT_EQ(at(wb, "Others", "B83"), "相手 → 焦点人物 (Y)");
 }
 
+// The settings sheets' labels as every English download shows them (a label cell
+// written in any form other than a string cell would read back unchanged).
+TEST(LocalizedWorkbook, EnglishSettingsLabelsOfEveryMode) {
+  struct Case {
+    Mode mode;
+    const char* ref;
+    std::string want;
+  };
+  const std::string missing = trFor("en", "help_missing");
+  const std::vector<Case> cases = {
+      {Mode::Classic, "A3", "Settings"},
+      {Mode::Classic, "B3", "Value"},
+      {Mode::Classic, "D3", "How to enter data"},
+      {Mode::Classic, "A6", "U"},
+      {Mode::Classic, "A7", "#"},
+      {Mode::Classic, "B7", "Member"},
+      {Mode::Classic, "E5", "# / Member"},
+      {Mode::Classic, "E7", "Rater → Target"},
+      {Mode::Classic, "E8", "leave the diagonal blank"},
+      {Mode::Classic, "D9", "Important"},
+      {Mode::Classic, "E9", "5-point scale: L=1 / U=5"},
+      {Mode::Classic, "B6", "5"},
+      {Mode::RoundRobin, "A4", "n (3–60)"},
+      {Mode::RoundRobin, "A5", "k (1–12)"},
+      {Mode::RoundRobin, "A8", "#"},
+      {Mode::RoundRobin, "B8", "Member"},
+      {Mode::RoundRobin, "D8", "#"},
+      {Mode::RoundRobin, "E8", "Indicator"},
+      {Mode::RoundRobin, "G8", "U"},
+      {Mode::RoundRobin, "I9", "Important"},
+      {Mode::RoundRobin, "J5", "# / Member / Indicator"},
+      {Mode::RoundRobin, "J6", "Indicator 1…12 → yellow cells"},
+      {Mode::RoundRobin, "J9", "L/U ↔ Indicator (optional)"},
+      {Mode::RoundRobin, "J11", missing},
+      {Mode::RoundRobin, "B7", "5"},
+      {Mode::OneWithMany, "A4", "n"},
+      {Mode::OneWithMany, "A7", "#"},
+      {Mode::OneWithMany, "D4", "Focal person"},
+      {Mode::OneWithMany, "E5", "Others"},
+      {Mode::OneWithMany, "D6", "U"},
+      {Mode::OneWithMany, "D7", "#"},
+      {Mode::OneWithMany, "F7", "L"},
+      {Mode::OneWithMany, "I3", "How to enter data"},
+      {Mode::OneWithMany, "I8", "Important"},
+      {Mode::OneWithMany, "J6", "Focal person / Others → yellow cells"},
+      {Mode::OneWithMany, "J7", missing},
+      {Mode::OneWithMany, "J8", "L/U ↔ Indicator (optional)"},
+      {Mode::OneWithMany, "E6", "5"},
+  };
+  Scratch dir;
+  std::map<Mode, Workbook> books;
+  for (Mode m : kModes) books[m] = readBytes(dir, bytesOf(m, "en"), modeTemplateName(m));
+  for (const Case& c : cases)
+    EXPECT_EQ(at(books[c.mode], "Settings", c.ref), c.want) << modeShort(c.mode) << " " << c.ref;
+}
+
 TEST(LocalizedWorkbook, PatchCellValue) {
   struct Case {
     const char* name;
