@@ -207,7 +207,9 @@ Status zipNamedFiles(const std::string& zipPath,
     if (!bytes) return fail(bytes.error());
     zipEntries.push_back(ZipEntry{name, std::move(*bytes)});
   }
-  Result<std::string> archive = buildZip(zipEntries);
+  // The fastest deflate level: the bundle holds an already compressed workbook and
+  // large, repetitive HTML, where the default level costs several times the time.
+  Result<std::string> archive = buildZip(zipEntries, 1);
   if (!archive) return fail(archive.error());
   if (Status st = writeAllBuffered(fd, *archive, tmpPath)) return fail(*st);
   if (::fsync(fd) != 0) return fail(Error::fromErrno("fsync", tmpPath, errno));

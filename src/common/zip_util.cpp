@@ -62,7 +62,7 @@ Error malformed(const std::string& why) { return Error("zip archive cannot be pa
 
 }  // namespace
 
-Result<std::string> buildZip(const std::vector<ZipEntry>& entries) {
+Result<std::string> buildZip(const std::vector<ZipEntry>& entries, int level) {
   if (entries.empty()) return emptyArchive();
 
   zip_error_t err;
@@ -98,7 +98,8 @@ Result<std::string> buildZip(const std::vector<ZipEntry>& entries) {
       zip_discard(za);
       return e;
     }
-    if (zip_set_file_compression(za, static_cast<zip_uint64_t>(idx), ZIP_CM_DEFLATE, 0) < 0) {
+    if (zip_set_file_compression(za, static_cast<zip_uint64_t>(idx), ZIP_CM_DEFLATE,
+                                 static_cast<zip_uint32_t>(level)) < 0) {
       Error e = archiveError("zip compression", za);
       zip_discard(za);
       return e;

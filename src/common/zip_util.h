@@ -19,8 +19,10 @@ struct ZipEntry {
 
 // Builds a complete zip archive in memory: entries in the given order, each
 // deflated, with zero DOS date and time. No entries gives a valid empty archive
-// (the 22-byte end-of-central-directory record).
-Result<std::string> buildZip(const std::vector<ZipEntry>& entries);
+// (the 22-byte end-of-central-directory record). `level` is the deflate level:
+// 0 is zlib's default, 1 the fastest (large repetitive files compress several
+// times faster at a modestly larger size), 9 the smallest.
+Result<std::string> buildZip(const std::vector<ZipEntry>& entries, int level = 0);
 
 // Sets the DOS date and time of every local header (bytes 10-13) and every
 // central-directory header (bytes 12-15) of a finished archive to zero. libzip
