@@ -76,14 +76,12 @@ Result<std::string> readWholeFile(const std::string& path) {
   return data;
 }
 
-// Create or truncate `path` and write `bytes` (rw-r--r-- for a new file, as the
-// umask allows). Used for the result page and the save-bar rewrites only.
-Status writeInPlace(const std::string& path, std::string_view bytes) {
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-  if (fd < 0) return Error::fromErrno("open", path, errno);
-  Status st = writeAllBuffered(fd, bytes, path);
-  if (::close(fd) != 0 && !st) st = Error::fromErrno("close", path, errno);
-  return st;
+// The result page and the save-bar rewrites replace their file whole, through a
+// temporary file and a rename, rather than truncating it in place: a download
+// that is reading the file at that moment keeps the complete old content instead
+// of seeing a truncated or half-written page.
+Status writeWholeFile(const std::string& path, std::string_view bytes) {
+  return writeFileAtomic(path, bytes, 0644);
 }
 
 // The five characters of the standard HTML escaping.
@@ -153,7 +151,7 @@ std::string resultHTMLDocument(std::string_view title, std::string_view text) {
 }
 
 Status writeResultHTML(const std::string& path, std::string_view title, std::string_view text) {
-  return writeInPlace(path, resultHTMLDocument(title, text));
+  return writeWholeFile(path, resultHTMLDocument(title, text));
 }
 
 std::string withPortableHTMLSaveBar(std::string_view document, std::string_view kind) {
@@ -182,7 +180,7 @@ std::string withPortableHTMLSaveBar(std::string_view document, std::string_view 
 Status injectPortableHTMLSaveBar(const std::string& path, std::string_view kind) {
   Result<std::string> doc = readWholeFile(path);
   if (!doc) return doc.error();
-  return writeInPlace(path, withPortableHTMLSaveBar(*doc, kind));
+  return writeWholeFile(path, withPortableHTMLSaveBar(*doc, kind));
 }
 
 Status zipNamedFiles(const std::string& zipPath,

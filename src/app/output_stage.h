@@ -53,12 +53,12 @@ Status refreshAnalysisOutputs(const std::string& workDir, portableAnalysis& anal
 
 // The result text as a complete HTML page (title and text escaped).
 std::string resultHTMLDocument(std::string_view title, std::string_view text);
-// Writes resultHTMLDocument to `path` directly (create or truncate, rw-r--r--).
+// Writes resultHTMLDocument to `path` (rw-r--r--), replacing the file whole.
 Status writeResultHTML(const std::string& path, std::string_view title, std::string_view text);
 
 // The document with the save bar of `kind` and its style element added.
 std::string withPortableHTMLSaveBar(std::string_view document, std::string_view kind);
-// Rewrites the HTML file at `path` with the save bar added.
+// Rewrites the HTML file at `path` with the save bar added, replacing it whole.
 Status injectPortableHTMLSaveBar(const std::string& path, std::string_view kind);
 
 // Writes a zip of the files named by `entries` (entry name -> file path), entries in

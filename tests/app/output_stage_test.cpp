@@ -1,6 +1,8 @@
 #include "app/output_stage.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <zip.h>
 
 #include <gtest/gtest.h>
@@ -144,7 +146,7 @@ TEST(ResultPage, EscapesTitleAndTextAndIsWrittenInPlace) {
 
   owmtest::TempDir dir;
   const std::string path = dir.file("r.html");
-  spit(path, std::string(100000, 'x'));  // a longer old file is truncated
+  spit(path, std::string(100000, 'x'));  // a longer old file is replaced whole
   ASSERT_FALSE(lx::writeResultHTML(path, "T", "text"));
   EXPECT_EQ(slurp(path), lx::resultHTMLDocument("T", "text"));
   ASSERT_FALSE(lx::injectPortableHTMLSaveBar(path, "result"));
@@ -263,9 +265,21 @@ TEST_F(OutputStage, LanguageChangeRewritesEveryOutput) {
   std::map<std::string, std::string> before;
   for (const auto& name : namesIn(outputs())) before[name] = slurp(out(name.c_str()));
 
+  // A download that has the old result page open while the outputs are rewritten
+  // still reads the complete old page.
+  const int reader = ::open(app.analysis->resultHTMLPath.c_str(), O_RDONLY);
+  ASSERT_GE(reader, 0);
+
   LocaleScope ja("ja");
   ASSERT_FALSE(app.refreshOutputsLocked());
   for (const auto& [name, bytes] : before) EXPECT_NE(slurp(out(name.c_str())), bytes) << name;
+  EXPECT_EQ(namesIn(outputs()).size(), 5u);
+  std::string seen(before["Lunavex_result.html"].size() + 1, '\0');
+  const ssize_t got = ::pread(reader, seen.data(), seen.size(), 0);
+  ::close(reader);
+  ASSERT_GE(got, 0);
+  seen.resize(static_cast<size_t>(got));
+  EXPECT_EQ(seen, before["Lunavex_result.html"]);
   const std::string result = slurp(app.analysis->resultHTMLPath);
   EXPECT_NE(result.find("<title>Lunavex Analyzer — One-With-Many — 結果</title>"), std::string::npos);
   EXPECT_NE(result.find("LX-OWM 分析結果"), std::string::npos);
