@@ -399,7 +399,10 @@ Result<std::string> writeArchive(const std::vector<TemplateEntry>& entries,
       return zipError("zip add " + e.name, zip_get_error(za.get()));
     }
     const auto idx = static_cast<zip_uint64_t>(added);
-    if (zip_set_file_compression(za.get(), idx, e.method, 0) < 0)
+    // Same method as the template; deflate at the fastest level (the sheets are
+    // repetitive XML, built afresh for every download).
+    const zip_uint32_t level = e.method == ZIP_CM_DEFLATE ? 1 : 0;
+    if (zip_set_file_compression(za.get(), idx, e.method, level) < 0)
       return zipError("zip compression " + e.name, zip_get_error(za.get()));
     int timeRc;
     if (i < stamps.size())

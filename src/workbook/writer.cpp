@@ -186,7 +186,9 @@ Status writeXLSX(const std::string& path, const std::vector<sheetData>& sheets) 
   for (size_t i = 0; i < sheets.size(); ++i)
     entries.push_back({"xl/worksheets/sheet" + std::to_string(i + 1) + ".xml", renderSheet(sheets[i].rows)});
 
-  auto archive = buildZip(entries);
+  // The sheets are long runs of near-identical XML: the fastest deflate level
+  // compresses them several times faster for a modestly larger file.
+  auto archive = buildZip(entries, 1);
   if (!archive) return archive.error();
   entries.clear();
 
