@@ -126,7 +126,7 @@ void serveFile(const httplib::Request& req, httplib::Response& res, const std::s
     }
   }
   std::string body((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  res.status = 200;
+  // The status stays unset so that the server answers a Range request with 206.
   res.set_content(std::move(body), contentTypeFor(path).c_str());
 }
 

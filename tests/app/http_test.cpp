@@ -138,6 +138,26 @@ TEST(Process, ExportWritesEveryLocalizedWorkbookAndStartsNoServer) {
   EXPECT_TRUE(fs::exists(fs::path(out) / "JP_LX-RR_input.xlsx"));
 }
 
+// Sends a request in one write and reads the answer until the server closes.
+std::string rawRequest(int port, const std::string& request) {
+  int s = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  a.sin_port = htons(static_cast<uint16_t>(port));
+  std::string out;
+  if (connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
+      send(s, request.data(), request.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(request.size())) {
+    timeval tv{5, 0};
+    setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+    char buf[4096];
+    ssize_t n;
+    while ((n = recv(s, buf, sizeof buf, 0)) > 0) out.append(buf, static_cast<size_t>(n));
+  }
+  close(s);
+  return out;
+}
+
 class Server : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -187,13 +207,16 @@ TEST_F(Server, UnknownPathsAndOtherMethods) {
     ASSERT_TRUE(r);
     EXPECT_EQ(r->status, 404) << kind;
   }
-  auto chunked = c.Post("/mode", [](size_t, httplib::DataSink& sink) {
-    sink.write("mode=0", 6);
-    sink.done();
-    return true;
-  }, "application/x-www-form-urlencoded");
-  ASSERT_TRUE(chunked);
-  EXPECT_EQ(chunked->status, 411);
+  // Bodies the size limit cannot bound are refused before they are read.
+  const std::string chunked =
+      "POST /mode HTTP/1.1\r\nHost: x\r\nTransfer-Encoding: chunked\r\n"
+      "Content-Type: application/x-www-form-urlencoded\r\nConnection: close\r\n\r\n"
+      "6\r\nmode=0\r\n0\r\n\r\n";
+  EXPECT_EQ(rawRequest(srv->port, chunked).substr(0, 12), "HTTP/1.1 411");
+  const std::string gzip =
+      "POST /mode HTTP/1.1\r\nHost: x\r\nContent-Encoding: gzip\r\nContent-Length: 0\r\n"
+      "Connection: close\r\n\r\n";
+  EXPECT_EQ(rawRequest(srv->port, gzip).substr(0, 12), "HTTP/1.1 415");
 }
 
 TEST_F(Server, ModeValues) {

@@ -98,6 +98,37 @@ TEST(OneWithManyEndToEnd, UploadPageDownloadsAndLanguageChange) {
   auto resultPage = c.Get("/download?kind=result");
   EXPECT_NE(resultPage->body.find("/download?kind=result&amp;save=1"), std::string::npos);
 
+  // Partial and conditional requests.
+  auto part = c.Get("/download?kind=xlsx", httplib::Headers{{"Range", "bytes=0-1"}});
+  ASSERT_TRUE(part);
+  EXPECT_EQ(part->status, 206);
+  EXPECT_EQ(part->body, "PK");
+  const std::string lastModified = resultPage->get_header_value("Last-Modified");
+  ASSERT_FALSE(lastModified.empty());
+  auto unchanged =
+      c.Get("/download?kind=result", httplib::Headers{{"If-Modified-Since", lastModified}});
+  ASSERT_TRUE(unchanged);
+  EXPECT_EQ(unchanged->status, 304);
+  EXPECT_TRUE(unchanged->body.empty());
+  auto older = c.Get("/download?kind=result",
+                     httplib::Headers{{"If-Modified-Since", "Mon, 01 Jan 2001 00:00:00 GMT"}});
+  ASSERT_TRUE(older);
+  EXPECT_EQ(older->status, 200);
+
+  // A failing upload keeps the previous result on the page, with the error above it;
+  // so does a workbook of another mode.
+  uploadWorkbook(c, "broken.xlsx", "not a workbook");
+  std::string after = page(c);
+  EXPECT_NE(after.find("id=\"errorText\""), std::string::npos);
+  EXPECT_NE(after.find("Trust\t3\t"), std::string::npos);
+  c.Post("/mode", "mode=0", "application/x-www-form-urlencoded");
+  uploadWorkbook(c, "filled.xlsx", workbook);
+  after = page(c);
+  EXPECT_NE(after.find("One-With-Many workbook detected; select One-With-Many before analysis"),
+            std::string::npos);
+  EXPECT_NE(after.find("id=\"resultText\""), std::string::npos);
+  c.Post("/mode", "mode=2", "application/x-www-form-urlencoded");
+
   auto loc = c.Post("/locale", "locale=ja", "application/x-www-form-urlencoded");
   ASSERT_TRUE(loc);
   EXPECT_EQ(loc->status, 303);
