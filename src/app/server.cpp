@@ -367,6 +367,9 @@ void handleAnalyze(portableApp& app, const httplib::Request& req, httplib::Respo
   }
   bool ok = reader([&](const httplib::MultipartFormData& part) { return sink.onPart(part); },
                    [&](const char* data, size_t len) { return sink.onData(data, len); });
+  // A body over the limit makes the server mark the answer 413; the browser still
+  // gets the redirect and the page shows why.
+  redirectHome(res);
   Status stored = sink.finish();
   if (stored) {
     app.setError(stored);
