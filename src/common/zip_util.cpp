@@ -98,9 +98,17 @@ Result<std::string> buildZip(const std::vector<ZipEntry>& entries, int level) {
       zip_discard(za);
       return e;
     }
-    if (zip_set_file_compression(za, static_cast<zip_uint64_t>(idx), ZIP_CM_DEFLATE,
-                                 static_cast<zip_uint32_t>(level)) < 0) {
+    const auto at = static_cast<zip_uint64_t>(idx);
+    if (zip_set_file_compression(za, at, entry.stored ? ZIP_CM_STORE : ZIP_CM_DEFLATE,
+                                 entry.stored ? 0 : static_cast<zip_uint32_t>(level)) < 0) {
       Error e = archiveError("zip compression", za);
+      zip_discard(za);
+      return e;
+    }
+    if (!entry.comment.empty() &&
+        zip_file_set_comment(za, at, entry.comment.data(),
+                             static_cast<zip_uint16_t>(entry.comment.size()), 0) < 0) {
+      Error e = archiveError("zip comment", za);
       zip_discard(za);
       return e;
     }

@@ -15,10 +15,12 @@ namespace lx {
 struct ZipEntry {
   std::string name;
   std::string data;
+  bool stored = false;  // kept uncompressed instead of deflated
+  std::string comment;  // the entry's comment, if any
 };
 
 // Builds a complete zip archive in memory: entries in the given order, each
-// deflated, with zero DOS date and time. No entries gives a valid empty archive
+// deflated (unless marked stored), with zero DOS date and time. No entries gives a valid empty archive
 // (the 22-byte end-of-central-directory record). `level` is the deflate level:
 // 0 is zlib's default, 1 the fastest (large repetitive files compress several
 // times faster at a modestly larger size), 9 the smallest.

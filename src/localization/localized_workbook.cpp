@@ -265,56 +265,10 @@ struct ArchiveCloser {
 };
 using ArchivePtr = std::unique_ptr<zip_t, ArchiveCloser>;
 
-struct SourceFree {
-  void operator()(zip_source_t* s) const { zip_source_free(s); }
-};
-using SourcePtr = std::unique_ptr<zip_source_t, SourceFree>;
 
-uint16_t le16(std::string_view b, size_t at) {
-  return static_cast<uint16_t>(static_cast<unsigned char>(b[at]) |
-                               (static_cast<unsigned char>(b[at + 1]) << 8));
-}
-uint32_t le32(std::string_view b, size_t at) {
-  return static_cast<uint32_t>(le16(b, at)) | (static_cast<uint32_t>(le16(b, at + 2)) << 16);
-}
-
-struct DosStamp {
-  uint16_t time = 0, date = 0;
-};
-
-// The DOS time and date of every central-directory entry, in directory order (the
-// order of libzip's indices); empty when the directory cannot be walked.
-std::vector<DosStamp> centralDosStamps(std::string_view zip) {
-  std::vector<DosStamp> out;
-  if (zip.size() < 22) return out;
-  size_t eocd = std::string_view::npos;
-  const size_t lowest = zip.size() > 22 + 0xFFFF ? zip.size() - 22 - 0xFFFF : 0;
-  for (size_t at = zip.size() - 22 + 1; at-- > lowest;) {
-    if (le32(zip, at) == 0x06054b50) {
-      eocd = at;
-      break;
-    }
-  }
-  if (eocd == std::string_view::npos) return out;
-  const size_t count = le16(zip, eocd + 10);
-  size_t at = le32(zip, eocd + 16);
-  for (size_t i = 0; i < count; ++i) {
-    if (at + 46 > zip.size() || le32(zip, at) != 0x02014b50) return {};
-    out.push_back({le16(zip, at + 12), le16(zip, at + 14)});
-    at += 46 + le16(zip, at + 28) + le16(zip, at + 30) + le16(zip, at + 32);
-  }
-  return out;
-}
-
-struct TemplateEntry {
-  std::string name;
-  std::string data;
-  zip_int32_t method = ZIP_CM_DEFLATE;
-  time_t mtime = 0;
-  std::string comment;
-};
-
-Result<std::vector<TemplateEntry>> readTemplateEntries(std::string_view bytes,
+// The entries of an embedded template with their names, contents, compression and
+// comments, in the template's order.
+Result<std::vector<ZipEntry>> readTemplateEntries(std::string_view bytes,
                                                        const std::string& assetName) {
   zip_error_t err;
   zip_error_init(&err);
@@ -333,7 +287,7 @@ Result<std::vector<TemplateEntry>> readTemplateEntries(std::string_view bytes,
   }
   zip_error_fini(&err);
 
-  std::vector<TemplateEntry> entries;
+  std::vector<ZipEntry> entries;
   const zip_int64_t count = zip_get_num_entries(za.get(), 0);
   for (zip_int64_t i = 0; i < count; ++i) {
     const auto idx = static_cast<zip_uint64_t>(i);
@@ -341,10 +295,9 @@ Result<std::vector<TemplateEntry>> readTemplateEntries(std::string_view bytes,
     zip_stat_init(&st);
     if (zip_stat_index(za.get(), idx, ZIP_FL_ENC_RAW, &st) < 0)
       return zipError(assetName, zip_get_error(za.get()));
-    TemplateEntry e;
+    ZipEntry e;
     e.name = st.name ? st.name : "";
-    if (st.valid & ZIP_STAT_COMP_METHOD) e.method = static_cast<zip_int32_t>(st.comp_method);
-    if (st.valid & ZIP_STAT_MTIME) e.mtime = st.mtime;
+    e.stored = (st.valid & ZIP_STAT_COMP_METHOD) && st.comp_method == ZIP_CM_STORE;
     zip_uint32_t commentLen = 0;
     if (const char* c = zip_file_get_comment(za.get(), idx, &commentLen, ZIP_FL_ENC_RAW))
       e.comment.assign(c, commentLen);
@@ -366,74 +319,6 @@ Result<std::vector<TemplateEntry>> readTemplateEntries(std::string_view bytes,
     entries.push_back(std::move(e));
   }
   return entries;
-}
-
-Result<std::string> writeArchive(const std::vector<TemplateEntry>& entries,
-                                 const std::vector<DosStamp>& stamps) {
-  zip_error_t err;
-  zip_error_init(&err);
-  SourcePtr buffer(zip_source_buffer_create(nullptr, 0, 0, &err));
-  if (!buffer) {
-    Error e = zipError("zip buffer", &err);
-    zip_error_fini(&err);
-    return e;
-  }
-  ArchivePtr za(zip_open_from_source(buffer.get(), ZIP_TRUNCATE, &err));
-  if (!za) {
-    Error e = zipError("zip open", &err);
-    zip_error_fini(&err);
-    return e;
-  }
-  zip_error_fini(&err);
-  // The archive now holds a reference to the buffer; keep ours so the written
-  // bytes survive zip_close.
-  zip_source_keep(buffer.get());
-
-  for (size_t i = 0; i < entries.size(); ++i) {
-    const TemplateEntry& e = entries[i];
-    zip_source_t* data = zip_source_buffer(za.get(), e.data.data(), e.data.size(), 0);
-    if (!data) return zipError("zip entry " + e.name, zip_get_error(za.get()));
-    const zip_int64_t added = zip_file_add(za.get(), e.name.c_str(), data, 0);
-    if (added < 0) {
-      zip_source_free(data);
-      return zipError("zip add " + e.name, zip_get_error(za.get()));
-    }
-    const auto idx = static_cast<zip_uint64_t>(added);
-    // Same method as the template; deflate at the fastest level (the sheets are
-    // repetitive XML, built afresh for every download).
-    const zip_uint32_t level = e.method == ZIP_CM_DEFLATE ? 1 : 0;
-    if (zip_set_file_compression(za.get(), idx, e.method, level) < 0)
-      return zipError("zip compression " + e.name, zip_get_error(za.get()));
-    int timeRc;
-    if (i < stamps.size())
-      timeRc = zip_file_set_dostime(za.get(), idx, stamps[i].time, stamps[i].date, 0);
-    else
-      timeRc = zip_file_set_mtime(za.get(), idx, e.mtime, 0);
-    if (timeRc < 0) return zipError("zip time " + e.name, zip_get_error(za.get()));
-    if (!e.comment.empty() &&
-        zip_file_set_comment(za.get(), idx, e.comment.data(),
-                             static_cast<zip_uint16_t>(e.comment.size()), 0) < 0)
-      return zipError("zip comment " + e.name, zip_get_error(za.get()));
-  }
-  if (zip_close(za.get()) < 0) return zipError("zip close", zip_get_error(za.get()));
-  za.release();  // closed and freed by zip_close
-
-  std::string out;
-  if (zip_source_open(buffer.get()) < 0)
-    return zipError("zip read", zip_source_error(buffer.get()));
-  char chunk[4096];
-  for (;;) {
-    const zip_int64_t n = zip_source_read(buffer.get(), chunk, sizeof chunk);
-    if (n < 0) {
-      Error e = zipError("zip read", zip_source_error(buffer.get()));
-      zip_source_close(buffer.get());
-      return e;
-    }
-    if (n == 0) break;
-    out.append(chunk, static_cast<size_t>(n));
-  }
-  zip_source_close(buffer.get());
-  return out;
 }
 
 }  // namespace
@@ -575,9 +460,9 @@ Result<std::string> localizedTemplateBytes(Mode mode, std::string_view localeID)
   const std::optional<std::string_view> bytes = templates::find(asset);
   if (!bytes) return Error("embedded template " + asset + " not found");
 
-  Result<std::vector<TemplateEntry>> entries = readTemplateEntries(*bytes, asset);
+  Result<std::vector<ZipEntry>> entries = readTemplateEntries(*bytes, asset);
   if (!entries) return entries.error();
-  for (TemplateEntry& e : *entries) {
+  for (ZipEntry& e : *entries) {
     constexpr std::string_view ext = ".xml";
     const bool sheet = e.name.compare(0, kSheetPrefix.size(), kSheetPrefix) == 0 &&
                        e.name.size() >= ext.size() &&
@@ -588,18 +473,10 @@ Result<std::string> localizedTemplateBytes(Mode mode, std::string_view localeID)
     e.data = std::move(x).value();
   }
 
-  // Copy the template's entry times exactly. libzip cannot store a zero DOS
-  // date, so entries whose template time is zero are zeroed after writing.
-  std::vector<DosStamp> stamps = centralDosStamps(*bytes);
-  if (stamps.size() != entries->size()) stamps.clear();
-  bool allZero = !stamps.empty();
-  for (const DosStamp& s : stamps) allZero = allZero && s.time == 0 && s.date == 0;
-
-  Result<std::string> out = writeArchive(*entries, allZero ? std::vector<DosStamp>{} : stamps);
-  if (!out) return out;
-  if (allZero)
-    if (Status s = zeroZipTimes(*out)) return *s;
-  return out;
+  // The templates carry zero entry times, as every archive this system writes does;
+  // the sheets are repetitive XML built afresh for every download, so the fastest
+  // deflate level serves best.
+  return buildZip(*entries, 1);
 }
 
 }  // namespace lx

@@ -111,13 +111,13 @@ lx::Result<Data> parseTemplate(const std::string& path) {
   }
 
   for (int i = 0; i < n; ++i) {
-    std::string name = cell(sc, "B" + std::to_string(8 + i));
+    std::string name = cell(sc, std::string("B").append(std::to_string(8 + i)));
     if (name.empty())
       name = (ja ? "メンバー" : "Member ") + std::to_string(i + 1);
     d.Members[i] = std::move(name);
   }
   for (int j = 0; j < k; ++j) {
-    std::string name = cell(sc, "E" + std::to_string(8 + j));
+    std::string name = cell(sc, std::string("E").append(std::to_string(8 + j)));
     if (name.empty()) name = (ja ? "指標" : "Indicator ") + std::to_string(j + 1);
     d.Indicators[j] = std::move(name);
   }
