@@ -29,6 +29,10 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 
 # The browser test drives Debian's Chromium through playwright-core (no browser download).
-if [ "$what" = test ] && [ ! -d tests/browser/node_modules/playwright-core ]; then
-  (cd tests/browser && npm install --no-audit --no-fund --silent)
+# playwright-core 1.61 is the newest release that still runs on Debian 12's Node.js 18.
+if [ "$what" = test ] && ! (cd tests/browser && node -e "
+    const want = require('./package.json').dependencies['playwright-core'];
+    process.exit(require('./node_modules/playwright-core/package.json').version === want ? 0 : 1)" \
+    2>/dev/null); then
+  (cd tests/browser && npm ci --no-audit --no-fund --silent)
 fi
