@@ -138,8 +138,9 @@ TEST(Process, ExportWritesEveryLocalizedWorkbookAndStartsNoServer) {
   EXPECT_TRUE(fs::exists(fs::path(out) / "JP_LX-RR_input.xlsx"));
 }
 
-// Sends a request in one write and reads the answer until the server closes.
-std::string rawRequest(int port, const std::string& request) {
+// Sends a request in one write and reads the answer until the server closes. With
+// `halfClose` the sending side is closed first: the body ends early.
+std::string rawRequest(int port, const std::string& request, bool halfClose = false) {
   int s = socket(AF_INET, SOCK_STREAM, 0);
   sockaddr_in a{};
   a.sin_family = AF_INET;
@@ -148,6 +149,7 @@ std::string rawRequest(int port, const std::string& request) {
   std::string out;
   if (connect(s, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
       send(s, request.data(), request.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(request.size())) {
+    if (halfClose) shutdown(s, SHUT_WR);
     timeval tv{5, 0};
     setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
     char buf[4096];
@@ -279,6 +281,19 @@ TEST_F(Server, UploadExtensionRules) {
   // No temporary upload files are left.
   for (const auto& e : fs::directory_iterator(srv->workingFolder()))
     EXPECT_EQ(e.path().filename().string().rfind(".lunavex-", 0), std::string::npos) << e.path();
+}
+
+TEST_F(Server, UploadOverTheBodyLimitIsRefused) {
+  // The declared length passes 128 MiB: the body is not stored, and the page says why.
+  const std::string body =
+      "--b\r\nContent-Disposition: form-data; name=\"workbook\"; filename=\"a.xlsx\"\r\n\r\nPK";
+  rawRequest(srv->port,
+             "POST /analyze HTTP/1.1\r\nHost: x\r\nContent-Type: multipart/form-data; boundary=b\r\n"
+             "Content-Length: 134217729\r\n\r\n" + body,
+             true);
+  auto c = srv->client();
+  EXPECT_NE(page(c).find("http: request body too large (limit 128 MiB)"), std::string::npos);
+  EXPECT_FALSE(fs::exists(srv->workingFolder() / "input.xlsx"));
 }
 
 TEST_F(Server, TemplateDownload) {
