@@ -474,11 +474,13 @@ void handleQuit(portableApp& app, const httplib::Request& req, httplib::Response
       "text/html; charset=utf-8");
   // The closing page goes out first; the listener closes 150 ms later and requests
   // in progress finish.
-  std::thread([&app] {
+  if (app.quitStarted.exchange(true)) return;  // already shutting down
+  std::lock_guard lk(app.mu);
+  app.quitThread = std::thread([&app] {
     std::this_thread::sleep_for(std::chrono::milliseconds(150));
     app.quitRequested = true;
     if (app.srv) app.srv->stop();
-  }).detach();
+  });
 }
 
 }  // namespace

@@ -135,6 +135,15 @@ int runMain(int argc, char** argv) {
   }
 
   bool served = srv.listen_after_bind();
+  {
+    // The shutdown task has finished with the server before it goes away.
+    std::thread quit;
+    {
+      std::lock_guard lk(app.mu);
+      quit = std::move(app.quitThread);
+    }
+    if (quit.joinable()) quit.join();
+  }
   if (app.quitRequested) {
     std::error_code ec;
     std::filesystem::remove_all(app.tmpDir, ec);

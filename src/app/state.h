@@ -5,6 +5,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 
 #include "localization/locale.h"
 
@@ -49,6 +50,9 @@ struct portableApp {
   std::mutex analyzeMu;
   // Set by the quit handler just before it stops the server.
   std::atomic<bool> quitRequested{false};
+  // The delayed shutdown started by the first quit request; joined at exit.
+  std::atomic<bool> quitStarted{false};
+  std::thread quitThread;  // guarded by mu
 
   void setError(const Status& err);
   void setError(const std::string& text);
