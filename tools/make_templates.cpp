@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/atomic_file.h"
@@ -318,6 +319,37 @@ class Sheet {
 
 // ---------------------------------------------------------------- package
 
+// Writes a SpreadsheetML part with the main namespace bound to the prefix "x"
+// ("<x:worksheet xmlns:x=...>", "<x:c r=...>"), as the shipped templates carry
+// their workbook, sheet, style and string parts. Element content never holds a
+// raw '<' (esc turns it into "&lt;"), so every '<' followed by a letter or by
+// "/" and a letter starts a tag.
+std::string prefixed(const std::string& xml) {
+  constexpr std::string_view plain =
+      " xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"";
+  constexpr std::string_view bound =
+      " xmlns:x=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"";
+  auto isLetter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+  std::string out;
+  out.reserve(xml.size() + xml.size() / 8);
+  for (size_t i = 0; i < xml.size(); ++i) {
+    if (xml.compare(i, plain.size(), plain) == 0) {
+      out += bound;
+      i += plain.size() - 1;
+      continue;
+    }
+    out += xml[i];
+    if (xml[i] != '<' || i + 1 >= xml.size()) continue;
+    if (xml[i + 1] == '/' && i + 2 < xml.size() && isLetter(xml[i + 2])) {
+      out += "/x:";
+      ++i;
+    } else if (isLetter(xml[i + 1])) {
+      out += "x:";
+    }
+  }
+  return out;
+}
+
 void packageXml(const std::vector<Sheet>& sheets, std::vector<lx::ZipEntry>& out) {
   const char* head = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n";
   std::string types = std::string(head) +
@@ -366,13 +398,13 @@ void packageXml(const std::vector<Sheet>& sheets, std::vector<lx::ZipEntry>& out
 
   out.push_back({"[Content_Types].xml", types});
   out.push_back({"_rels/.rels", rootRels});
-  out.push_back({"xl/workbook.xml", workbook});
+  out.push_back({"xl/workbook.xml", prefixed(workbook)});
   out.push_back({"xl/_rels/workbook.xml.rels", wbRels});
   for (size_t i = 0; i < sheets.size(); ++i)
-    out.push_back({"xl/worksheets/sheet" + std::to_string(i + 1) + ".xml", sheets[i].xml()});
+    out.push_back({"xl/worksheets/sheet" + std::to_string(i + 1) + ".xml", prefixed(sheets[i].xml())});
   out.push_back({"xl/theme/theme1.xml", themeXml()});
-  out.push_back({"xl/styles.xml", stylesXml()});
-  out.push_back({"xl/sharedStrings.xml", sharedStringsXml()});
+  out.push_back({"xl/styles.xml", prefixed(stylesXml())});
+  out.push_back({"xl/sharedStrings.xml", prefixed(sharedStringsXml())});
 }
 
 // The banner placeholder (every download replaces it with the locale's help text).

@@ -116,11 +116,13 @@ std::vector<uint32_t> centralTimes(const std::string& z) {
 
 // Puts a value into an empty (self-closing) cell of a sheet part.
 void fillCell(std::string& xml, const std::string& ref, const std::string& value) {
-  std::regex re("<c r=\"" + ref + "\"( s=\"[0-9]+\")?/>");
+  std::regex re("<(x:)?c r=\"" + ref + "\"( s=\"[0-9]+\")?/>");
   std::smatch m;
   ASSERT_TRUE(std::regex_search(xml, m, re)) << ref;
+  const std::string x = m[1].str();
   xml.replace(m.position(0), m.length(0),
-              "<c r=\"" + ref + "\"" + m[1].str() + "><v>" + value + "</v></c>");
+              "<" + x + "c r=\"" + ref + "\"" + m[2].str() + "><" + x + "v>" + value + "</" + x +
+                  "v></" + x + "c>");
 }
 
 std::string rebuild(const std::vector<Entry>& entries) {
@@ -252,6 +254,93 @@ TEST(LocalizedWorkbook, EnglishSettingsLabelsOfEveryMode) {
   for (Mode m : kModes) books[m] = readBytes(dir, bytesOf(m, "en"), modeTemplateName(m));
   for (const Case& c : cases)
     EXPECT_EQ(at(books[c.mode], "Settings", c.ref), c.want) << modeShort(c.mode) << " " << c.ref;
+}
+
+// The shipped English templates as stored: SpreadsheetML parts with the prefix
+// "x:" and absolute relationship targets, the column widths and merged ranges,
+// and the formulas with their cached results for the example values.
+TEST(LocalizedWorkbook, ShippedTemplateLayout) {
+  struct Case {
+    const char* file;
+    std::string part, want;
+  };
+  const std::string s1 = "xl/worksheets/sheet1.xml";
+  const std::vector<Case> cases = {
+      {"CLASSIC", "xl/workbook.xml",
+       "<x:sheets><x:sheet name=\"Settings\" sheetId=\"1\" r:id=\"rId1\"/>"
+       "<x:sheet name=\"Reciprocal Ratings\" sheetId=\"2\" r:id=\"rId2\"/></x:sheets>"},
+      {"CLASSIC", "xl/_rels/workbook.xml.rels", "Target=\"/xl/worksheets/sheet2.xml\""},
+      {"CLASSIC", "xl/styles.xml", "<x:styleSheet xmlns:x="},
+      {"CLASSIC", s1,
+       "<x:cols><x:col min=\"1\" max=\"1\" width=\"22\" customWidth=\"1\"/>"
+       "<x:col min=\"2\" max=\"2\" width=\"22\" customWidth=\"1\"/>"
+       "<x:col min=\"3\" max=\"3\" width=\"3\" customWidth=\"1\"/>"
+       "<x:col min=\"4\" max=\"4\" width=\"9\" customWidth=\"1\"/>"
+       "<x:col min=\"5\" max=\"5\" width=\"52\" customWidth=\"1\"/></x:cols>"},
+      {"CLASSIC", s1, "<x:mergeCell ref=\"A1:E1\"/><x:mergeCell ref=\"A2:G2\"/>"},
+      {"CLASSIC", s1, "<x:f>IF(10&lt;=$B$4,10,\"\")</x:f><x:v>10</x:v>"},
+      {"CLASSIC", s1, "<x:f>IF(11&lt;=$B$4,11,\"\")</x:f><x:v></x:v>"},
+      {"CLASSIC", s1, "<x:c r=\"B4\" s=\"5\"><x:v>10</x:v></x:c>"},
+      {"CLASSIC", "xl/worksheets/sheet2.xml",
+       "<x:c r=\"BI1\" s=\"3\" t=\"str\"><x:f>IF(60&lt;=Settings!$B$4,IF(Settings!$B$67&lt;&gt;"
+       "\"\",Settings!$B$67,60),\"\")</x:f><x:v></x:v></x:c>"},
+      {"CLASSIC", "xl/worksheets/sheet2.xml",
+       "<x:f>IF(3&lt;=Settings!$B$4,IF(Settings!$B$10&lt;&gt;\"\",Settings!$B$10,3),\"\")</x:f>"
+       "<x:v>3</x:v>"},
+      {"CLASSIC", "xl/worksheets/sheet2.xml", "<x:c r=\"D4\" s=\"6\"/>"},
+      {"RR", s1,
+       "<x:col min=\"8\" max=\"8\" width=\"56\" customWidth=\"1\"/>"
+       "<x:col min=\"9\" max=\"9\" width=\"10\" customWidth=\"1\"/>"
+       "<x:col min=\"10\" max=\"10\" width=\"52\" customWidth=\"1\"/></x:cols>"},
+      {"RR", s1, "<x:mergeCell ref=\"A1:E1\"/><x:mergeCell ref=\"A2:G2\"/>"},
+      {"RR", s1, "<x:c r=\"I3\" t=\"inlineStr\"><x:is><x:t>"},
+      {"RR", s1, "<x:f>IF(1&lt;=$B$5,1,\"\")</x:f><x:v>1</x:v>"},
+      {"RR", s1, "<x:f>IF(12&lt;=$B$5,12,\"\")</x:f><x:v></x:v>"},
+      {"RR", "xl/worksheets/sheet2.xml",
+       "<x:c r=\"B1\" t=\"str\"><x:f>IF(1&lt;=Settings!$B$5,IF(Settings!$E$9&lt;&gt;\"\","
+       "Settings!$E$9,\"Indicator 1\"),\"Unused\")</x:f><x:v>Indicator 1</x:v></x:c>"},
+      {"RR", "xl/worksheets/sheet13.xml",
+       "<x:f>IF(12&lt;=Settings!$B$5,IF(Settings!$E$20&lt;&gt;\"\",Settings!$E$20,"
+       "\"Indicator 12\"),\"Unused\")</x:f><x:v>Unused</x:v>"},
+      {"RR", "xl/worksheets/sheet2.xml",
+       "<x:f>IF(1&lt;=Settings!$B$4,IF(Settings!$B$9&lt;&gt;\"\",Settings!$B$9,1),\"\")</x:f>"
+       "<x:v>1</x:v>"},
+      {"RR", "xl/worksheets/sheet2.xml", "<x:c r=\"E6\" s=\"6\"/>"},  // diagonal of member 4
+      {"OWM", s1, "<x:mergeCell ref=\"A1:F1\"/><x:mergeCell ref=\"A2:G2\"/>"},
+      {"OWM", s1,
+       "<x:conditionalFormatting sqref=\"B8:B87\"><x:cfRule type=\"expression\" dxfId=\"0\" "
+       "priority=\"1\"><x:formula>ROW()-7&lt;=$B$4</x:formula>"},
+      {"OWM", s1,
+       "sqref=\"B5\"><x:formula1>1</x:formula1><x:formula2>60</x:formula2></x:dataValidation>"},
+      {"OWM", "xl/worksheets/sheet3.xml",
+       "<x:f>IF(5&lt;=Settings!$B$4,IF(Settings!$B$12&lt;&gt;\"\",Settings!$B$12,\"Member 5\"),"
+       "\"\")</x:f><x:v>Member 5</x:v>"},
+      {"OWM", "xl/worksheets/sheet3.xml",
+       "<x:formula>AND(ROW()-1&lt;=Settings!$B$4,COLUMN()-1&lt;=Settings!$B$5)</x:formula>"},
+  };
+  std::map<std::string, std::vector<Entry>> files;
+  for (const char* f : {"CLASSIC", "RR", "OWM"}) {
+    std::ifstream in(std::string(LX_SOURCE_DIR) + "/assets/LX-" + f + "_input_en.xlsx",
+                     std::ios::binary);
+    files[f] = entriesOf(std::string(std::istreambuf_iterator<char>(in), {}));
+  }
+  for (const Case& c : cases) {
+    const std::vector<Entry>& entries = files[c.file];
+    auto e = std::find_if(entries.begin(), entries.end(),
+                          [&](const Entry& x) { return x.name == c.part; });
+    ASSERT_NE(e, entries.end()) << c.file << " " << c.part;
+    EXPECT_NE(e->data.find(c.want), std::string::npos) << c.file << " " << c.part << ": " << c.want;
+  }
+  // No unprefixed SpreadsheetML element is left in any part of the main namespace.
+  for (const auto& [file, entries] : files) {
+    for (const Entry& e : entries) {
+      if (e.name.rfind("xl/", 0) != 0 || e.name.find("_rels") != std::string::npos ||
+          e.name.find("theme") != std::string::npos)
+        continue;
+      EXPECT_FALSE(std::regex_search(e.data, std::regex("</?[a-zA-Z]+[ />]")))
+          << file << " " << e.name;
+    }
+  }
 }
 
 TEST(LocalizedWorkbook, PatchCellValue) {

@@ -64,13 +64,15 @@ std::vector<ZipEntry> unzip(const std::string& bytes) {
 // Replaces cell `ref` of a sheet part with a number (text of digits) or an inline
 // string, leaving its style and every cached formula result elsewhere untouched.
 void setCell(std::string& xml, const std::string& ref, const std::string& value, bool number) {
-  std::regex re("<c r=\"" + ref + "\"( s=\"[0-9]+\")?[^>]*?(/>|>.*?</c>)");
+  std::regex re("<(x:)?c r=\"" + ref + "\"( s=\"[0-9]+\")?[^>]*?(/>|>.*?</(x:)?c>)");
   std::smatch m;
   ASSERT_TRUE(std::regex_search(xml, m, re)) << ref;
-  const std::string head = "<c r=\"" + ref + "\"" + m[1].str();
+  const std::string x = m[1].str();  // the templates' element prefix
+  const std::string head = "<" + x + "c r=\"" + ref + "\"" + m[2].str();
   xml.replace(m.position(0), m.length(0),
-              number ? head + "><v>" + value + "</v></c>"
-                     : head + " t=\"inlineStr\"><is><t>" + value + "</t></is></c>");
+              number ? head + "><" + x + "v>" + value + "</" + x + "v></" + x + "c>"
+                     : head + " t=\"inlineStr\"><" + x + "is><" + x + "t>" + value + "</" + x +
+                           "t></" + x + "is></" + x + "c>");
 }
 
 struct Edit {
