@@ -200,6 +200,27 @@ TEST(LocalizedWorkbook, JapaneseOneWithManyLeavesCurrentLocaleAlone) {
   EXPECT_EQ(at(wb, "Others", "B83"), "相手 → 焦点人物 (Y)");
 }
 
+// Every placeholder of the templates is replaced in a download: no English label,
+// heading, banner or instruction text of the templates is left in a Japanese one.
+TEST(LocalizedWorkbook, JapaneseDownloadsKeepNoPlaceholder) {
+  const char* const placeholders[] = {
+      ">Setting<",           "How to enter data", "No.",             "Member name",
+      "Indicator name",      "Lower L",           "Upper U",         "Rater \\ Target",
+      "Keep scale direction", "Before entering data", "Missing cells", "Input Workbook",
+      "Focal-side label",    "Other-side label",  "Focal side",      "Other side",
+      "Number of",           "Default lower",     "Default upper",   "Important",
+      "yellow",              "diagonal",          "5-point",         "optional",
+      "Member ",             "Indicator ",        "Unused",          "Focal person",
+      "Others →"};
+  for (Mode mode : kModes) {
+    for (const Entry& e : entriesOf(bytesOf(mode, "ja"))) {
+      if (e.name.rfind("xl/worksheets/", 0) != 0) continue;
+      for (const char* p : placeholders)
+        EXPECT_EQ(e.data.find(p), std::string::npos) << modeShort(mode) << " " << e.name << ": " << p;
+    }
+  }
+}
+
 // The settings sheets' labels as every English download shows them (a label cell
 // written in any form other than a string cell would read back unchanged).
 TEST(LocalizedWorkbook, EnglishSettingsLabelsOfEveryMode) {
