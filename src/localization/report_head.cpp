@@ -162,11 +162,14 @@ std::string citationHTML(Mode mode) {
 }
 
 std::string paperFoot() {
-  if (isJapanese())
-    return "<h2>解釈上の注意</h2><div class=\"note\">画面の ○ / △ / ▲、↑ / ↓ "
-           "は0–1正規化尺度上の記述的目安であり、外部規準値・臨床的カットオフ・統計的有意差を意味しません。"
-           "有意性を示す * / ** は、並べ替え検定を実行した場合に限り表示されます。"
-           "因果関係は本分析だけから推論できません。</div></body></html>";
+  if (!isJapanese()) return paperFootEnglish();
+  return "<h2>解釈上の注意</h2><div class=\"note\">画面の ○ / △ / ▲、↑ / ↓ "
+         "は0–1正規化尺度上の記述的目安であり、外部規準値・臨床的カットオフ・統計的有意差を意味しません。"
+         "有意性を示す * / ** は、並べ替え検定を実行した場合に限り表示されます。"
+         "因果関係は本分析だけから推論できません。</div></body></html>";
+}
+
+std::string paperFootEnglish() {
   return "<h2>Interpretation note</h2><div class=\"note\">The ○ / △ / ▲ and ↑ / ↓ symbols "
          "shown in the application are descriptive guides on the normalized 0–1 scale. They "
          "are not external norms, clinical cutoffs, or tests of statistical significance. * / "

@@ -19,7 +19,9 @@ std::string citationText(Mode mode);
 // The citation block as an HTML section.
 std::string citationHTML(Mode mode);
 
-// Interpretation note and the closing tags of the document.
+// Interpretation note and the closing tags of the document; the English form
+// ends every English report whatever the interface locale.
 std::string paperFoot();
+std::string paperFootEnglish();
 
 }  // namespace lx

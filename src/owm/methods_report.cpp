@@ -102,7 +102,7 @@ std::string owmPaperReportEnglishHTML(std::string_view title, const Data& d, con
   out += dyadRows(r);
   out += "</table><h2>Reproducibility</h2>" + reproducibilityBox(d, r);
   out += citationHTML(Mode::OneWithMany);
-  out += paperFoot();
+  out += paperFootEnglish();
   return out;
 }
 

@@ -118,6 +118,8 @@ TEST(ReportHead, FootClosesTheDocumentInTheLocaleLanguage) {
   const std::string ja_ = lx::paperFoot();
   EXPECT_EQ(ja_.rfind("<h2>解釈上の注意</h2><div class=\"note\">画面の ○ / △ / ▲、↑ / ↓ は0–1", 0), 0u);
   EXPECT_TRUE(ja_.ends_with("因果関係は本分析だけから推論できません。</div></body></html>"));
+  // The English form stays English under every locale.
+  EXPECT_EQ(lx::paperFootEnglish(), en_);
 }
 
 }  // namespace

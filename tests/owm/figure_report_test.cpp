@@ -5,6 +5,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "owm/reports.h"
 #include "owm_fixtures.h"
@@ -83,6 +84,13 @@ TEST(ProfilePanel, EdgeCases) {
   EXPECT_NE(esc.find("aria-label=\"A very long member name &lt;&amp;&quot;&gt; here profile\""),
             std::string::npos);
   EXPECT_TRUE(esc.ends_with("PD 1.0000 <b class=\"flag\">*</b></div>"));
+
+  // Indicators spread evenly over 40…246: 40 + 206·j/3 for four values.
+  const std::string four = profilePanel("Four", {0, 0, 0, 0}, {1, 1, 1, 1}, 0.5, -1, 0, 1, "");
+  EXPECT_NE(four.find("<polyline class=\"lead\" points=\"40.0,148.0 108.7,148.0 177.3,148.0 "
+                      "246.0,148.0\"/>"),
+            std::string::npos);
+  EXPECT_NE(four.find("<text class=\"num\" x=\"177.3\" y=\"162.0\">3</text>"), std::string::npos);
 
   // Values outside 0–1 are not clamped.
   const std::string out = profilePanel("X", {1.5}, {-0.5}, 0, 0, 0, 0, "");
@@ -238,6 +246,65 @@ TEST(FigureReport, EscapesLabelsAndFollowsTheLocale) {
     EXPECT_NE(html.find("<title>T — LX-OWM プロフィール図</title>"), std::string::npos);
     EXPECT_NE(html.find("<h2>対ごとのプロフィール（PD の大きい順）</h2>"), std::string::npos);
     EXPECT_NE(html.find("すべて0〜1に正規化</div>"), std::string::npos);
+  }
+}
+
+// The fixed texts of the page in both languages, with sampleComplete's whole-matrix
+// indices worked out by hand (OL = 3.5/6, OLD = 2·√(0.489583/6), OD = .25,
+// GDI = √0.270833).
+TEST(FigureReport, FixedTextsInBothLanguages) {
+  struct Case {
+    const char* locale;
+    std::vector<std::string> parts;
+    const char* perIndicatorScale;
+  } cases[] = {
+      {"ja",
+       {"<div class=\"meta\">Lunavex Analyzer 1.0.0 · One-With-Many · n=3 · k=2 · L=1 / U=5 · "
+        "すべて0〜1に正規化</div><div class=\"idx\"><div>OL 全体水準<b>0.5833</b></div>"
+        "<div>OLD 全体水準散布<b>0.5713</b></div><div>OD 全体乖離<b>0.2500</b></div>"
+        "<div>GDI 総合乖離指標<b>0.5204</b></div></div>"
+        "<h2>対ごとのプロフィール（PD の大きい順）</h2><div class=\"legend\"><span><i class=\"sw\" "
+        "style=\"border-color:#1f6feb\"></i>Leader X</span><span><i class=\"sw\" "
+        "style=\"border-color:#d1611a\"></i>Team Y</span><span>塗りつぶし＝両者のズレ</span></div>",
+        "</div></div><h2>指標ごとの相互評価（点線＝完全一致）</h2><div class=\"grid2\"><div "
+        "class=\"cell\"><svg ",
+        "</div></div><div class=\"note\">縦軸・横軸はいずれも正規化得点 (得点−L)/(U−L)。"
+        "プロフィール図の塗りつぶしの面積が大きいほど両者のズレが大きく、2本の線が平行なら CD=0"
+        "（高さだけの違い）、交差していれば構成の違いを表します。</div></body></html>"},
+       " · k=2 · 尺度は指標ごとに指定 · すべて0〜1に正規化</div>"},
+      {"en",
+       {"<div class=\"meta\">Lunavex Analyzer 1.0.0 · One-With-Many · n=3 · k=2 · L=1 / U=5 · "
+        "all scores normalized to 0–1</div><div class=\"idx\"><div>OL Overall Level<b>0.5833</b>"
+        "</div><div>OLD Overall Level Dispersion<b>0.5713</b></div><div>OD Overall "
+        "Discrepancy<b>0.2500</b></div><div>GDI Global Discrepancy Index<b>0.5204</b></div></div>"
+        "<h2>Dyad profiles (largest PD first)</h2><div class=\"legend\"><span><i class=\"sw\" "
+        "style=\"border-color:#1f6feb\"></i>Leader X</span><span><i class=\"sw\" "
+        "style=\"border-color:#d1611a\"></i>Team Y</span><span>shading = discrepancy between "
+        "the two sides</span></div>",
+        "</div></div><h2>Reciprocal ratings by indicator (dashed line = perfect agreement)</h2>"
+        "<div class=\"grid2\"><div class=\"cell\"><svg ",
+        "</div></div><div class=\"note\">Both axes show normalized scores: (score−L)/(U−L)."
+        "Larger shaded areas in profile plots indicate greater discrepancy between the two "
+        "sides; parallel profiles imply CD=0 (level difference only), whereas crossing profiles "
+        "indicate configurational difference.</div></body></html>"},
+       " · k=2 · Scale specified per indicator · all scores normalized to 0–1</div>"},
+  };
+  for (const Case& c : cases) {
+    LocaleScope scope(c.locale);
+    lx::owm::Data d = sampleComplete();
+    const std::string html = lx::owm::figureReportHTML("T", d, lx::owm::analyzeWith(d, false));
+    size_t pos = 0;
+    for (const std::string& part : c.parts) {
+      const size_t at = html.find(part, pos);
+      EXPECT_NE(at, std::string::npos) << c.locale << ": " << part;
+      if (at != std::string::npos) pos = at + part.size();
+    }
+    EXPECT_EQ(pos, html.size()) << c.locale;  // the note closes the page
+    d.ScaleMax[1] = 9;  // one indicator on its own scale
+    EXPECT_NE(lx::owm::figureReportHTML("T", d, lx::owm::analyzeWith(d, false))
+                  .find(c.perIndicatorScale),
+              std::string::npos)
+        << c.locale;
   }
 }
 

@@ -131,4 +131,51 @@ TEST(MethodsReport, OtherLocalesGetTheEnglishPage) {
   EXPECT_EQ(st.st_mode & 0777, 0644u);
 }
 
+// The fixed paragraphs of each page, with the whole-matrix indices of sampleComplete
+// worked out by hand: midpoints .875 .5 .5 .125 .5 1 give OL = 3.5/6 and
+// OLD = 2·√(0.489583/6); differences .25 0 0 −.25 .5 0 give OD = √(.375/6) = .25;
+// GDI = √((1 − OL)² + OLD²/4 + OD²/4) = √0.270833.
+TEST(MethodsReport, FixedParagraphsOfBothPages) {
+  const lx::owm::Data d = sampleComplete();
+  const lx::owm::Result r = lx::owm::analyzeWith(d, false);
+  LocaleScope ja("ja");
+  const std::string jaPage = lx::owm::owmPaperReportHTML("T", d, r);
+  EXPECT_NE(jaPage.find(
+                "<h2>分析仕様（Methods記載用）</h2><div class=\"copy\">評定値は指標ごとの尺度下限 "
+                "L<sub>k</sub> と上限 U<sub>k</sub> を用いて (score−L<sub>k</sub>)/(U<sub>k</sub>−"
+                "L<sub>k</sub>) により0–1へ正規化し、Lunavex One-With-Many（Lunavex Analyzer "
+                "1.0.0）で分析した。指標単位では IL（Indicator Level）、MD（Mean Difference）、DH"
+                "（Dyadic Heterogeneity）、RC（Reciprocal Correspondence）、対単位では DL、LD、CD、"
+                "PD、行列全体では OL、OLD、OD、GDI を算出した。</div>"
+                "<h2>結果記述（Results記載用）</h2><div class=\"copy\">全体水準は OL=0.5833、水準散布は "
+                "OLD=0.5713、X–Y間の全体乖離は OD=0.2500、総合乖離指標は GDI=0.5204 であった。</div>"
+                "<h2>指標別結果</h2>"),
+            std::string::npos);
+  EXPECT_TRUE(jaPage.ends_with(
+      "<h2>解釈上の注意</h2><div class=\"note\">画面の ○ / △ / ▲、↑ / ↓ は0–1正規化尺度上の記述的"
+      "目安であり、外部規準値・臨床的カットオフ・統計的有意差を意味しません。有意性を示す * / ** "
+      "は、並べ替え検定を実行した場合に限り表示されます。因果関係は本分析だけから推論できません。"
+      "</div></body></html>"));
+
+  // The English page keeps its English note even when called under "ja".
+  const std::string enPage = lx::owm::owmPaperReportEnglishHTML("T", d, r);
+  EXPECT_NE(enPage.find(
+                "<h2>Analysis specification (Methods-ready)</h2><div class=\"copy\">Ratings were "
+                "normalized to 0–1 within each indicator using (score−L<sub>k</sub>)/(U<sub>k</sub>−"
+                "L<sub>k</sub>) and analyzed with Lunavex One-With-Many (Lunavex Analyzer 1.0.0). "
+                "Indicator-level indices were IL (Indicator Level), MD (Mean Difference), DH (Dyadic "
+                "Heterogeneity), and RC (Reciprocal Correspondence); dyad-level indices were DL, LD, "
+                "CD, and PD; whole-matrix indices were OL, OLD, OD, and GDI.</div>"
+                "<h2>Results-ready summary</h2><div class=\"copy\">Overall level was OL=0.5833, "
+                "level dispersion OLD=0.5713, focal-partner discrepancy OD=0.2500, and global "
+                "discrepancy GDI=0.5204.</div><h2>Indicator-level results</h2>"),
+            std::string::npos);
+  EXPECT_TRUE(enPage.ends_with(
+      "<h2>Interpretation note</h2><div class=\"note\">The ○ / △ / ▲ and ↑ / ↓ symbols shown in "
+      "the application are descriptive guides on the normalized 0–1 scale. They are not external "
+      "norms, clinical cutoffs, or tests of statistical significance. * / ** indicate "
+      "significance only when a permutation test has actually been run. Causal conclusions "
+      "cannot be drawn from this analysis alone.</div></body></html>"));
+}
+
 }  // namespace
