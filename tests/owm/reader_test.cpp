@@ -128,6 +128,45 @@ TEST(OwmReader, LargestWorkbookAndSingleCell) {
   EXPECT_TRUE(s->uniformScale());
 }
 
+// uniformScale is true when every override repeats the defaults and
+// false as soon as one indicator differs in one bound; an override of one bound
+// keeps the default of the other.
+TEST(OwmReader, OverridesEqualToTheDefaultsKeepTheScaleUniform) {
+  TempDir dir;
+  Book b = baseBook();
+  b["Settings"]["F8"] = "1";
+  b["Settings"]["G8"] = "5";
+  b["Settings"]["G9"] = "5.0";
+  auto same = parseTemplate(writeBook(dir, b, "same.xlsx"));
+  ASSERT_TRUE(same.ok()) << same.error().text();
+  EXPECT_TRUE(same->uniformScale());
+
+  b["Settings"]["F9"] = "0";
+  auto lower = parseTemplate(writeBook(dir, b, "lower.xlsx"));
+  ASSERT_TRUE(lower.ok()) << lower.error().text();
+  EXPECT_EQ(lower->ScaleMin, (std::vector<double>{1, 0}));
+  EXPECT_EQ(lower->ScaleMax, (std::vector<double>{5, 5}));
+  EXPECT_FALSE(lower->uniformScale());
+}
+
+// Cell messages name the sheet as found; the settings-row messages say
+// 基礎設定 whatever the settings sheet is called.
+TEST(OwmReader, MessagesNameTheJapaneseSheets) {
+  TempDir dir;
+  Book b = baseBook();
+  b["基礎設定"] = b["Settings"];
+  b.sheets.erase("Settings");
+  b["リーダー用"] = b["Focal"];
+  b.sheets.erase("Focal");
+  b["フォロワー用"] = b["Others"];
+  b.sheets.erase("Others");
+  b["フォロワー用"]["C3"] = "0";
+  auto r = parseTemplate(writeBook(dir, b));
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(r.error().text(),
+            "フォロワー用 C3（Bob × Clarity）: 値 0.0000 が指標「Clarity」の尺度 1〜5 の範囲外です");
+}
+
 TEST(OwmReader, DefaultNamesAndLabelsFollowTheLocale) {
   TempDir dir;
   Book b = baseBook();

@@ -201,6 +201,25 @@ TEST(OwmResultText, NoMissingRatingsNoMissingNotes) {
   EXPECT_TRUE(has(jp, "Cy\t0.7500\t0.2500\t0.2500\t0.3536\r\n\r\n【❸"));
 }
 
+// n = 5, k = 3, one member missing one rating. Only counts are
+// checked: 4 of 5 dyads are complete and 14 of 15 cells are paired.
+TEST(OwmResultText, OneMissingRatingOfFifteen) {
+  const Data d = makeData({"A", "B", "C", "D", "E"}, {"I", "J", "K"},
+                          {{1, 2, 3}, {2, 3, 4}, {3, 4, 5}, {4, 5, 1}, {5, 1, 2}},
+                          {{2, 3, 4}, {3, NA, 5}, {4, 5, 1}, {5, 1, 2}, {1, 2, 3}}, {1, 1, 1},
+                          {5, 5, 5}, "Boss", "Crew");
+  const std::string en = textOf(d);
+  EXPECT_TRUE(has(en, "\r\nMissing-data rule: use all available data; valid n may differ by block.\r\n"
+                      "Excluded dyads (1): B\r\n\r\n[Summary]\r\n"));
+  LocaleScope ja("ja");
+  const std::string jp = textOf(d);
+  EXPECT_TRUE(has(jp, "\r\n欠損値処理: 使えるデータをすべて使用（ブロックごとに対象が異なります）\r\n\r\n【概要】"));
+  EXPECT_TRUE(has(jp, "\r\n※ K指標すべてが揃った対のみ表示（4／5対）\r\n\r\n【❸"));
+  EXPECT_TRUE(has(jp, "\r\n※ Boss・Crewがともに入力されたセルのみ集計（14／15セル）\r\n"
+                      "※ 欠損があるため、平均IL・平均DL と OL は一致しません。\r\n"));
+  EXPECT_TRUE(has(jp, "\r\nJ\t4\t"));  // valid n of the indicator with the gap
+}
+
 TEST(OwmResultText, NothingPaired) {
   const Data d = makeData({"A", "B"}, {"I", "J"}, {{1, NA}, {NA, NA}}, {{NA, 2}, {3, NA}},
                           {1, 1}, {5, 5});
